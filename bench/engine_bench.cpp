@@ -1,0 +1,87 @@
+// The cost of the rules alone: one ball tick with all ten balls rolling, and
+// a whole shot from the rack until every timer has stopped.
+#include <benchmark/benchmark.h>
+
+#include "game/game.h"
+#include "headless.h"
+
+namespace {
+
+using dulmar::Game;
+using dulmar::HeadlessTable;
+
+// All ten balls rolling in open cloth, away from each other.
+void setUpRolling(HeadlessTable& table, Game& game) {
+    for (int n = 1; n <= dulmar::kBalls; ++n) {
+        const float l = 60.0f + 36.0f * static_cast<float>((n - 1) % 5);
+        const float t = 80.0f + 150.0f * static_cast<float>((n - 1) / 5);
+        table.moveShape(n, l, t);
+        game.state().velX(n) = 0.5f;
+        game.state().velY(n) = 0.75f;
+        table.setTimerInterval(n, dulmar::kTimerPeriodMs);
+        table.setTimerEnabled(n, true);
+    }
+}
+
+// Until every timer has stopped; a ball parked for good in a pocket it was
+// already counted in never stops, so give up after a minute of table time.
+void runToRest(HeadlessTable& table, Game& game) {
+    while (!table.idle() && table.now() < 60'000) table.run(game, 20);
+}
+
+void BM_BallTick(benchmark::State& st) {
+    HeadlessTable table;
+    Game game(table);
+    game.Form_Load();
+    setUpRolling(table, game);
+    int n = 1;
+    for (auto _ : st) {
+        game.state().moveTicks(n) = 0;  // keep it rolling
+        game.Timer_Timer(n);
+        n = n == dulmar::kBalls ? 1 : n + 1;
+    }
+    benchmark::DoNotOptimize(game.state());
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_BallTick);
+
+// The break from the rack, full strength, simulated to rest. Reports the
+// virtual time simulated per real second as "speedup".
+void BM_WholeShot(benchmark::State& st) {
+    std::int64_t simulatedMs = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        HeadlessTable table;
+        Game game(table);
+        game.Form_Load();
+        game.PicBk_MouseMove(0, 0, 150.5f, 463);
+        st.ResumeTiming();
+        game.PicBk_DBLClick();
+        runToRest(table, game);
+        simulatedMs += table.now();
+    }
+    st.counters["simulated_ms"] =
+        benchmark::Counter(static_cast<double>(simulatedMs) / static_cast<double>(st.iterations()));
+    st.counters["speedup"] = benchmark::Counter(static_cast<double>(simulatedMs) / 1000.0,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeShot)->Unit(benchmark::kMicrosecond);
+
+// Ten balls rolling for 3.6 s: the goal's reference shot.
+void BM_TenBallRun(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        HeadlessTable table;
+        Game game(table);
+        game.Form_Load();
+        setUpRolling(table, game);
+        st.ResumeTiming();
+        runToRest(table, game);
+        benchmark::DoNotOptimize(table.now());
+    }
+}
+BENCHMARK(BM_TenBallRun)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

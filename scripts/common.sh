@@ -1,0 +1,32 @@
+# Shared by play.sh and test.sh: install what a fresh Debian 12 lacks, then
+# configure and build into build/ (or $DULMAR_BUILD_DIR).
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${DULMAR_BUILD_DIR:-$here/build}
+
+# What the build and the tests need, all from Debian's own packages.
+packages="cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core python3
+  clang libclang-rt-14-dev valgrind"
+
+install_missing() {
+    missing=""
+    for p in $packages $*; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+configure_and_build() {
+    cmake -S "$here" -B "$build" -G Ninja "$@"
+    cmake --build "$build" --parallel "$(nproc)"
+}

@@ -1,0 +1,6 @@
+#!/bin/sh
+# Installs what is missing, builds, and starts the game.
+. "$(dirname "$0")/common.sh"
+install_missing
+configure_and_build -DCMAKE_BUILD_TYPE=Release
+exec "$build/src/shell/dulmar"

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs every test through CTest.
+. "$(dirname "$0")/common.sh"
+install_missing
+configure_and_build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)"

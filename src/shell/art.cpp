@@ -1,0 +1,214 @@
+#include "art.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <array>
+#include <cmath>
+
+namespace dulmar::art {
+
+namespace {
+
+struct Disc {
+    double cx;
+    double cy;
+};
+
+// Pocket openings, top-left, top-right, middle-left, middle-right,
+// bottom-left, bottom-right. The half-pixel centres are deliberate: they
+// keep each opening where the balls' pocket zones expect it.
+constexpr std::array<Disc, 6> kPocketOpenings{{
+    {39, 45}, {276.5, 45.5}, {30, 231}, {282, 229.5}, {38.5, 427.5}, {276, 429},
+}};
+constexpr double kPocketRadius = 16;
+// The opening's outline on the rail is the outermost pixel of the disc.
+constexpr double kPocketInnerRadius = 15;
+
+// Inclusive pixel range lo..hi in pixel-index coordinates: pixel x covers
+// [x - 0.5, x + 0.5), so a device pixel belongs to the range its centre is in.
+constexpr bool within(double v, int lo, int hi) { return v >= lo - 0.5 && v < hi + 0.5; }
+
+bool inCloth(double x, double y) { return within(x, 42, 270) && within(y, 49, 424); }
+
+bool onClothOutline(double x, double y) {
+    const bool side = (within(x, 41, 41) || within(x, 271, 271)) && within(y, 48, 425);
+    const bool end = (within(y, 48, 48) || within(y, 425, 425)) && within(x, 41, 271);
+    return side || end;
+}
+
+enum class Hatch { None, Rising, Falling, Horizontal, Vertical };
+
+struct BallLook {
+    QRgb fill;
+    bool darkOutline;  // the black ball's outline is dark red, not window text
+    Hatch hatch;
+};
+
+constexpr std::array<BallLook, 10> kBallLooks{{
+    {qRgb(255, 255, 255), false, Hatch::None},
+    {qRgb(0, 0, 255), false, Hatch::Rising},
+    {qRgb(255, 255, 0), false, Hatch::Falling},
+    {qRgb(255, 0, 0), false, Hatch::Horizontal},
+    {qRgb(192, 0, 192), false, Hatch::Vertical},
+    {qRgb(0, 0, 0), true, Hatch::None},
+    {qRgb(128, 64, 64), false, Hatch::None},
+    {qRgb(128, 128, 128), false, Hatch::None},
+    {qRgb(0, 128, 128), false, Hatch::None},
+    {qRgb(192, 192, 192), false, Hatch::None},
+}};
+
+constexpr QRgb kBlackBallOutline = qRgb(64, 0, 0);
+// Hatch lines repeat every 8 pixels along each axis, placed so that no line
+// runs through the ball's centre pixel: the centre always shows the colour.
+constexpr double kHatchOffsets[] = {-12, -4, 4, 12};
+
+int deviceSide(int logical, qreal dpr) {
+    return static_cast<int>(std::ceil(logical * dpr - 1e-9));
+}
+
+}  // namespace
+
+QRgb tableColourAt(double x, double y) {
+    if (!within(x, 10, 302) || !within(y, 12, 453)) return kBlack;
+    for (const Disc& d : kPocketOpenings) {
+        const double dx = x - d.cx;
+        const double dy = y - d.cy;
+        const double r2 = dx * dx + dy * dy;
+        if (r2 > kPocketRadius * kPocketRadius) continue;
+        if (r2 <= kPocketInnerRadius * kPocketInnerRadius) return kGreen;
+        // The rim is drawn only on the rail; over the cloth the opening
+        // merges with it.
+        return inCloth(x, y) ? kGreen : kBlack;
+    }
+    if (inCloth(x, y)) return kGreen;
+    if (onClothOutline(x, y)) return kBlack;
+    return kMaroon;
+}
+
+QImage tablePicture(qreal dpr) {
+    const int w = deviceSide(kTableWidth, dpr);
+    const int h = deviceSide(kTableHeight, dpr);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int j = 0; j < h; ++j) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+        const double y = (j + 0.5) / dpr - 0.5;
+        for (int i = 0; i < w; ++i) line[i] = tableColourAt((i + 0.5) / dpr - 0.5, y);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+QImage ballImage(int ball, qreal dpr) {
+    const BallLook& look = kBallLooks[static_cast<std::size_t>(ball - 1)];
+    const int side = deviceSide(kBallSize, dpr);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+
+    QPainter p(&image);
+    // Centre (8.5, 8.5), radius 8: with a one-pixel pen the outline fills
+    // the 17 x 17 square exactly.
+    const QRectF body(0.5, 0.5, 16, 16);
+    const QPointF c = body.center();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(look.fill));
+    p.drawEllipse(body);
+
+    if (look.hatch != Hatch::None) {
+        QPainterPath clip;
+        clip.addEllipse(body);
+        p.setClipPath(clip);
+        // Each hatch line is an aliased band that takes exactly the pixels
+        // whose centres it covers: one pixel wide at scale 1, and as wide
+        // in device pixels as the scale at higher ones.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::black);
+        constexpr double kReach = 12;
+        for (double k : kHatchOffsets) {
+            QPointF a, b, half;
+            switch (look.hatch) {
+                case Hatch::Horizontal:
+                    a = {0, c.y() + k}, b = {kBallSize, c.y() + k}, half = {0, 0.5};
+                    break;
+                case Hatch::Vertical:
+                    a = {c.x() + k, 0}, b = {c.x() + k, kBallSize}, half = {0.5, 0};
+                    break;
+                case Hatch::Rising:  // x + y constant: lower left to upper right
+                    a = {c.x() - kReach, c.y() + k + kReach}, b = {c.x() + kReach, c.y() + k - kReach};
+                    half = {0.375, 0.375};
+                    break;
+                case Hatch::Falling:  // x - y constant: upper left to lower right
+                    a = {c.x() - kReach, c.y() - k - kReach}, b = {c.x() + kReach, c.y() - k + kReach};
+                    half = {0.375, -0.375};
+                    break;
+                case Hatch::None:
+                    break;
+            }
+            const QPointF band[] = {a - half, b - half, b + half, a + half};
+            p.drawPolygon(band, 4);
+        }
+        p.setClipping(false);
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+
+    // The outline is the window-text colour: black on the standard scheme.
+    p.setPen(QPen(QColor::fromRgb(look.darkOutline ? kBlackBallOutline : kBlack), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(body);
+    return image;
+}
+
+const QList<QRgb>& vgaPalette() {
+    static const QList<QRgb> palette{
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+    };
+    return palette;
+}
+
+QImage iconImage(int size) {
+    constexpr uchar Black = 0, Maroon = 1, Green = 2, Blue = 12, White = 15;
+    QImage image(size, size, QImage::Format_Indexed8);
+    image.setColorTable(vgaPalette());
+
+    // Drawn on a 32-unit grid; outlines are one device pixel at either size.
+    const double unit = 32.0 / size;
+    auto disc = [&](double u, double v, double cx, double cy, double r, uchar fill, uchar* out) {
+        const double d = std::hypot(u - cx, v - cy);
+        if (d > r) return;
+        *out = d > r - unit ? Black : fill;
+    };
+    // The cue stick lies on the diagonal behind the white ball.
+    auto onCue = [](double u, double v) {
+        const double along = (u + v) / 2;
+        return along > 21.5 && along < 31.5 && std::abs(u - v) < 2.2;
+    };
+    for (int y = 0; y < size; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size; ++x) {
+            const double u = (x + 0.5) * unit;
+            const double v = (y + 0.5) * unit;
+            uchar px = (u < 7 || v < 7) ? Maroon : Green;
+            if (std::hypot(u - 7, v - 7) < 4.5) px = Black;  // corner pocket
+            disc(u, v, 15, 15, 5.5, White, &px);
+            disc(u, v, 9.5, 24, 5, Blue, &px);
+            if (onCue(u, v)) px = Black;
+            line[x] = px;
+        }
+    }
+    return image;
+}
+
+QIcon windowIcon() {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(iconImage(32)));
+    icon.addPixmap(QPixmap::fromImage(iconImage(16)));
+    return icon;
+}
+
+}  // namespace dulmar::art

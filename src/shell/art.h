@@ -1,0 +1,38 @@
+// Everything the program shows that is drawn rather than laid out: the table
+// picture, the ten ball looks and the window icon. All of it is computed in
+// code at the device's own resolution, so it stays crisp at any scale.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QRgb>
+
+namespace dulmar::art {
+
+inline constexpr int kTableWidth = 315;
+inline constexpr int kTableHeight = 464;
+inline constexpr int kBallSize = 17;
+
+inline constexpr QRgb kBlack = qRgb(0, 0, 0);
+inline constexpr QRgb kMaroon = qRgb(128, 0, 0);
+inline constexpr QRgb kGreen = qRgb(0, 128, 0);
+
+// The table colour at a point given in pixel-index coordinates: pixel (x, y)
+// of the picture at scale 1 is the point (x, y); at scale s a device pixel is
+// sampled at its own centre, mapped into the same coordinates.
+QRgb tableColourAt(double x, double y);
+
+// The 315 x 464 picture at the given device pixel ratio.
+QImage tablePicture(qreal devicePixelRatio);
+
+// Ball n (1 .. 10) on a transparent 17 x 17 square at the given ratio.
+QImage ballImage(int ball, qreal devicePixelRatio);
+
+// The 16-colour window icon at size x size pixels (32 or 16).
+QImage iconImage(int size);
+QIcon windowIcon();
+
+// The sixteen colours of the classic VGA palette, which the icon keeps to.
+const QList<QRgb>& vgaPalette();
+
+}  // namespace dulmar::art

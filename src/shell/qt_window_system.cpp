@@ -1,0 +1,110 @@
+#include "qt_window_system.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "table_view.h"
+
+namespace dulmar {
+
+namespace {
+
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+QtWindowSystem::QtWindowSystem(TableScene& scene, const Controls& controls)
+    : scene_(scene), controls_(controls) {
+    for (int n = 1; n <= kBalls; ++n) {
+        QTimer& t = timer(n).timer;
+        t.setObjectName(QStringLiteral("Timer%1").arg(n));
+        // Coarse timers drift by up to 5% and the rules count ticks.
+        t.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&t, &QTimer::timeout, &t, [this, n] {
+            if (onTick) onTick(n);
+        });
+    }
+    // A cue line and a few more at most; reserved so a shot never allocates.
+    scene_.lines.reserve(8);
+
+    onMessageBox = [window = controls_.window](const QString& text, const QString& title) {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, window);
+        box.exec();
+    };
+}
+
+void QtWindowSystem::moveShape(int ball, float left, float top) {
+    BallShape& b = scene_.ball(ball);
+    const float oldLeft = b.left;
+    const float oldTop = b.top;
+    b.left = left;
+    b.top = top;
+    if (b.visible) controls_.table->ballMoved(oldLeft, oldTop, left, top);
+}
+
+void QtWindowSystem::setShapeVisible(int ball, bool visible) {
+    BallShape& b = scene_.ball(ball);
+    if (b.visible == visible) return;
+    b.visible = visible;
+    controls_.table->ballShownOrHidden(b.left, b.top);
+}
+
+// A timer runs only while it is enabled with a period: a QTimer started
+// with 0 would fire at every pass of the event loop instead of never.
+void QtWindowSystem::startIfDue(BallTimer& t) {
+    if (t.enabled && t.period > 0 && !t.timer.isActive()) t.timer.start(t.period);
+}
+
+void QtWindowSystem::setTimerEnabled(int ball, bool enabled) {
+    BallTimer& t = timer(ball);
+    t.enabled = enabled;
+    if (!enabled)
+        t.timer.stop();
+    else
+        startIfDue(t);
+}
+
+void QtWindowSystem::setTimerInterval(int ball, int milliseconds) {
+    BallTimer& t = timer(ball);
+    // QTimer::setInterval restarts an active timer: a running ball given
+    // its own period again must keep its rhythm.
+    if (milliseconds == t.period) return;
+    t.period = milliseconds;
+    if (milliseconds <= 0) {
+        t.timer.stop();
+        return;
+    }
+    if (t.timer.isActive())
+        t.timer.setInterval(milliseconds);
+    else
+        startIfDue(t);
+}
+
+void QtWindowSystem::setText(TextId id, std::string_view value) {
+    texts_[static_cast<std::size_t>(id)].assign(value);
+    const QString shown = fromUtf8(value);
+    switch (id) {
+        case TextId::Text1: controls_.text1->setText(shown); break;
+        case TextId::Text2: controls_.text2->setText(shown); break;
+        case TextId::lblinfo: controls_.info->setText(shown); break;
+    }
+}
+
+void QtWindowSystem::drawLine(float x1, float y1, float x2, float y2, unsigned rgb) {
+    scene_.lines.push_back({x1, y1, x2, y2, qRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)});
+    controls_.table->lineChanged(scene_.lines.back());
+}
+
+void QtWindowSystem::clearDrawing() {
+    for (const DrawnLine& l : scene_.lines) controls_.table->lineChanged(l);
+    scene_.lines.clear();
+}
+
+void QtWindowSystem::messageBox(std::string_view text, std::string_view title) {
+    if (onMessageBox) onMessageBox(fromUtf8(text), fromUtf8(title));
+}
+
+}  // namespace dulmar

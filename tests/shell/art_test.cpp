@@ -1,0 +1,193 @@
+// The drawn art on its own: the table picture at several device scales, the
+// ten ball looks and the 16-colour icon.
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+
+#include "shell/art.h"
+
+using namespace dulmar;
+
+namespace {
+
+// The first device pixel of logical pixel p that differs from expected, or
+// expected itself when every device pixel of p has it.
+QRgb blockColour(const QImage& image, QPoint p, QRgb expected) {
+    const qreal d = image.devicePixelRatio();
+    const int x0 = static_cast<int>(std::floor(p.x() * d));
+    const int y0 = static_cast<int>(std::floor(p.y() * d));
+    const int x1 = static_cast<int>(std::ceil((p.x() + 1) * d));
+    const int y1 = static_cast<int>(std::ceil((p.y() + 1) * d));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QRgb c = image.pixel(x, y) | 0xFF000000u;
+            if (c != (expected | 0xFF000000u)) return c;
+        }
+    return expected | 0xFF000000u;
+}
+
+QString rgbText(QRgb c) { return QStringLiteral("%1,%2,%3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kBlue = qRgb(0, 0, 255);
+constexpr QRgb kYellow = qRgb(255, 255, 0);
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kMagenta = qRgb(192, 0, 192);
+
+}  // namespace
+
+class ArtTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pictureKeepsThreeColours_data();
+    void pictureKeepsThreeColours();
+    void pictureIsDrawnAtDeviceResolution();
+    void ballLooks_data();
+    void ballLooks();
+    void ballCornersAreTransparent();
+    void icon_data();
+    void icon();
+};
+
+void ArtTest::pictureKeepsThreeColours_data() {
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 1.5") << 1.5;
+    QTest::newRow("scale 2") << 2.0;
+    QTest::newRow("scale 3") << 3.0;
+}
+
+void ArtTest::pictureKeepsThreeColours() {
+    QFETCH(qreal, dpr);
+    const QImage picture = art::tablePicture(dpr);
+    QCOMPARE(picture.size(), QSize(static_cast<int>(std::ceil(315 * dpr)), static_cast<int>(std::ceil(464 * dpr))));
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(picture.size()) / dpr);
+    const QSet<QRgb> allowed{art::kBlack | 0xFF000000u, art::kMaroon | 0xFF000000u, art::kGreen | 0xFF000000u};
+    QSet<QRgb> seen;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
+    QCOMPARE(seen, allowed);
+}
+
+// At scale 2 the pocket rims are finer than a doubled scale-1 picture, and
+// only there: straight edges fall on whole pixels at both scales.
+void ArtTest::pictureIsDrawnAtDeviceResolution() {
+    const QImage one = art::tablePicture(1);
+    const QImage two = art::tablePicture(2);
+    const QPointF pockets[] = {{39, 45}, {276.5, 45.5}, {30, 231}, {282, 229.5}, {38.5, 427.5}, {276, 429}};
+    int finer = 0;
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x) {
+            if (two.pixel(x, y) == one.pixel(x / 2, y / 2)) continue;
+            ++finer;
+            const QPointF at((x + 0.5) / 2 - 0.5, (y + 0.5) / 2 - 0.5);
+            bool nearRim = false;
+            for (const QPointF& c : pockets) {
+                const qreal d = std::hypot(at.x() - c.x(), at.y() - c.y());
+                nearRim = nearRim || (d > 14 && d < 17);
+            }
+            QVERIFY2(nearRim, qPrintable(QStringLiteral("device pixel %1,%2 differs away from a pocket rim")
+                                             .arg(x)
+                                             .arg(y)));
+        }
+    QVERIFY(finer > 0);
+}
+
+void ArtTest::ballLooks_data() {
+    QTest::addColumn<int>("ball");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QRgb>("colour");
+    struct Row {
+        const char* name;
+        int ball;
+        QPoint pixel;
+        QRgb colour;
+    };
+    // Pixels of the 17 x 17 square; (8, 8) is the centre pixel.
+    const Row rows[] = {
+        {"1 white centre", 1, {8, 8}, kWhite},
+        {"2 blue centre", 2, {8, 8}, kBlue},
+        {"2 rising hatch", 2, {6, 6}, art::kBlack},
+        {"2 rising hatch lower", 2, {10, 10}, art::kBlack},
+        {"2 no falling hatch", 2, {10, 6}, kBlue},
+        {"3 yellow centre", 3, {8, 8}, kYellow},
+        {"3 falling hatch", 3, {10, 6}, art::kBlack},
+        {"3 falling hatch lower", 3, {6, 10}, art::kBlack},
+        {"3 no rising hatch", 3, {6, 6}, kYellow},
+        {"4 red centre", 4, {8, 8}, kRed},
+        {"4 upper horizontal hatch", 4, {8, 4}, art::kBlack},
+        {"4 lower horizontal hatch", 4, {5, 12}, art::kBlack},
+        {"4 hatch one pixel thin", 4, {8, 5}, kRed},
+        {"4 no vertical hatch", 4, {4, 8}, kRed},
+        {"5 magenta centre", 5, {8, 8}, kMagenta},
+        {"5 left vertical hatch", 5, {4, 8}, art::kBlack},
+        {"5 right vertical hatch", 5, {12, 11}, art::kBlack},
+        {"5 hatch one pixel thin", 5, {11, 8}, kMagenta},
+        {"5 no horizontal hatch", 5, {8, 4}, kMagenta},
+        {"6 black centre", 6, {8, 8}, art::kBlack},
+        {"7 centre", 7, {8, 8}, qRgb(128, 64, 64)},
+        {"8 grey centre", 8, {8, 8}, qRgb(128, 128, 128)},
+        {"9 teal centre", 9, {8, 8}, qRgb(0, 128, 128)},
+        {"10 light grey centre", 10, {8, 8}, qRgb(192, 192, 192)},
+    };
+    for (const Row& r : rows) QTest::newRow(r.name) << r.ball << r.pixel << r.colour;
+}
+
+void ArtTest::ballLooks() {
+    QFETCH(int, ball);
+    QFETCH(QPoint, pixel);
+    QFETCH(QRgb, colour);
+    for (qreal dpr : {1.0, 2.0}) {
+        const QImage image = art::ballImage(ball, dpr);
+        QCOMPARE(image.deviceIndependentSize(), QSizeF(17, 17));
+        const QRgb got = blockColour(image, pixel, colour);
+        QVERIFY2(got == (colour | 0xFF000000u),
+                 qPrintable(QStringLiteral("scale %1: got %2").arg(dpr).arg(rgbText(got))));
+    }
+}
+
+// A ball is a circle: the square's corners show the table through it, its
+// outline is dark, and the black ball's outline is dark red.
+void ArtTest::ballCornersAreTransparent() {
+    for (int ball = 1; ball <= 10; ++ball) {
+        const QImage image = art::ballImage(ball, 1);
+        for (QPoint corner : {QPoint(0, 0), QPoint(16, 0), QPoint(0, 16), QPoint(16, 16)})
+            QCOMPARE(qAlpha(image.pixel(corner)), 0);
+        const QRgb top = image.pixel(8, 0);
+        QVERIFY2(qAlpha(top) > 200, qPrintable(QString::number(qAlpha(top))));
+        if (ball == 6) {
+            QVERIFY2(qRed(top) > 40 && qGreen(top) < 16 && qBlue(top) < 16, qPrintable(rgbText(top)));
+        } else {
+            QVERIFY2(qRed(top) < 48 && qGreen(top) < 48 && qBlue(top) < 48, qPrintable(rgbText(top)));
+        }
+    }
+}
+
+void ArtTest::icon_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("32 x 32") << 32;
+    QTest::newRow("16 x 16") << 16;
+}
+
+void ArtTest::icon() {
+    QFETCH(int, size);
+    const QImage image = art::iconImage(size);
+    QCOMPARE(image.size(), QSize(size, size));
+    const QList<QRgb>& vga = art::vgaPalette();
+    QCOMPARE(vga.size(), 16);
+    QSet<QRgb> seen;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = image.pixel(x, y);
+            QVERIFY2(vga.contains(c), qPrintable(rgbText(c)));
+            seen.insert(c);
+        }
+    // Table corner, rail, pocket and stick, white ball, blue ball.
+    for (QRgb needed : {art::kGreen, art::kMaroon, art::kBlack, kWhite, kBlue})
+        QVERIFY2(seen.contains(needed | 0xFF000000u), qPrintable(rgbText(needed)));
+    QVERIFY(art::windowIcon().availableSizes().contains(QSize(size, size)));
+}
+
+QTEST_MAIN(ArtTest)
+#include "art_test.moc"

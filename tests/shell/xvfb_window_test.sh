@@ -1,0 +1,149 @@
+#!/bin/bash
+# The real program in its own X server: the table, the balls and the clock
+# as a screenshot shows them, then a shot by a real double-click.
+set -u
+bin=${1:?usage: xvfb_window_test.sh PATH_TO_DULMAR}
+for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+"$bin" 2>"$tmp/dulmar.log" &
+app_pid=$!
+win=
+for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    [ -n "$win" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "dulmar exited: $(cat "$tmp/dulmar.log")"
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no visible dulmar window"
+eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT
+[ "$WIDTH" -eq 483 ] || fail "window is $WIDTH pixels wide, not 483"
+
+# Window-relative pixels of a fresh screenshot, one "x,y r,g,b" per line.
+shoot() {
+    /usr/bin/import -window root -depth 8 "$tmp/root.png" || fail "screenshot failed"
+    /usr/bin/convert "$tmp/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*,[0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2,\3,\4/p' >"$tmp/pixels"
+}
+pixel() { awk -v k="$1,$2" '$1 == k { print $2; exit }' "$tmp/pixels"; }
+
+MAROON=128,0,0
+GREEN=0,128,0
+BLACK=0,0,0
+WHITE=255,255,255
+
+# Wait past the clock's first tick, then look.
+sleep 1.5
+shoot
+
+# The menu bar's height, found from the table: the rail's top edge (table
+# row 12) lies 8 + 2 + 12 pixels below the client area's top.
+menu=
+for y in $(seq 0 80); do
+    if [ "$(pixel 110 "$y")" = "$MAROON" ]; then menu=$((y - 22)); break; fi
+done
+[ -n "$menu" ] || fail "no table rail found in the window"
+[ "$HEIGHT" -eq $((menu + 485)) ] || fail "window height $HEIGHT is not menu bar $menu + 485"
+echo "menu bar: $menu pixels"
+
+table() { pixel $((10 + $1)) $((menu + 10 + $2)); }
+failures=0
+expect() {  # name x y colour, in table pixels
+    local got
+    got=$(table "$2" "$3")
+    if [ "$got" != "$4" ]; then
+        echo "FAIL: $1 at table ($2, $3) is $got, wanted $4" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+while read -r name x y colour; do
+    expect "$name" "$x" "$y" "${!colour}"
+done <<'ROWS'
+frame-corner 0 0 BLACK
+frame-left 9 200 BLACK
+rail-left 10 200 MAROON
+rail-right 302 200 MAROON
+frame-right 303 200 BLACK
+frame-bottom 160 454 BLACK
+rail-top 160 12 MAROON
+cloth-outline-left 41 300 BLACK
+cloth-left 42 300 GREEN
+cloth-right 270 300 GREEN
+cloth-outline-right 271 300 BLACK
+cloth-outline-top 160 48 BLACK
+cloth-outline-bottom 160 425 BLACK
+pocket-top-left 39 45 GREEN
+pocket-top-right 276 45 GREEN
+pocket-middle-left 30 231 GREEN
+pocket-middle-right 282 229 GREEN
+pocket-bottom-left 38 427 GREEN
+pocket-bottom-right 276 429 GREEN
+pocket-top-right-rim 261 45 BLACK
+pocket-middle-left-breaks-outline 41 231 GREEN
+ROWS
+
+# Each ball's colour at its rack centre: "ball x y r,g,b".
+cat >"$tmp/rack" <<'RACK'
+1 160 368 255,255,255
+2 136 272 0,0,255
+3 168 288 255,255,0
+4 152 240 255,0,0
+5 184 256 192,0,192
+6 160 264 0,0,0
+7 152 280 128,64,64
+8 144 256 128,128,128
+9 176 272 0,128,128
+10 168 248 192,192,192
+RACK
+while read -r ball x y colour; do expect "ball-$ball" "$x" "$y" "$colour"; done <"$tmp/rack"
+
+# The border of the table sits right outside the picture.
+[ "$(pixel 8 $((menu + 100)))" != "$BLACK" ] || { echo "FAIL: no border left of the table" >&2; failures=$((failures + 1)); }
+
+# The clock has ticked: Label1 (client 360,384 97x25) shows some text.
+ink=$(awk -v top=$((menu + 386)) -v bottom=$((menu + 406)) '
+    { split($1, p, ","); if (p[1] >= 362 && p[1] <= 454 && p[2] >= top && p[2] <= bottom && $2 != "128,0,0") n++ }
+    END { print n + 0 }' "$tmp/pixels")
+[ "$ink" -gt 0 ] || { echo "FAIL: the clock label is still empty" >&2; failures=$((failures + 1)); }
+[ "$failures" -eq 0 ] || fail "$failures check(s) of the first screenshot failed"
+echo "table, rack and clock: ok"
+
+# The shot: pointer below the white ball, a real double-click.
+xdotool windowfocus --sync "$win" || fail "could not focus the window"
+xdotool mousemove $((X + 10 + 160)) $((Y + menu + 10 + 430))
+sleep 0.3
+xdotool click --repeat 2 --delay 80 1
+sleep 1
+shoot
+
+[ "$(table 160 368)" != "$WHITE" ] || fail "the white ball did not leave its rack place"
+moved=0
+while read -r ball x y colour; do
+    [ "$ball" -eq 1 ] && continue
+    [ "$(table "$x" "$y")" != "$colour" ] && moved=$((moved + 1))
+done <"$tmp/rack"
+[ "$moved" -gt 0 ] || fail "the white ball left but no object ball moved"
+echo "shot: the white ball left its place and $moved object ball(s) moved"
+kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
+echo "ok"
