@@ -99,6 +99,9 @@ struct ShotCase {
     float velX, velY;
     std::int16_t damping;
 };
+void PrintTo(const ShotCase& c, std::ostream* os) {
+    *os << "pointer offset (" << c.dx << ", " << c.dy << ")";
+}
 
 class ShotVelocity : public TableTest, public ::testing::WithParamInterface<ShotCase> {};
 

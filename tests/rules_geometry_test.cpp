@@ -2,6 +2,8 @@
 // with every bound exactly as inclusive or exclusive as the table needs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "headless.h"
 #include "motion/geometry.h"
 
@@ -14,6 +16,9 @@ struct GeometryCase {
     double left, top;
     Where where;
 };
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+    *os << "(" << c.left << ", " << c.top << ") expects " << static_cast<int>(c.where);
+}
 
 class GeometryMap : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -94,6 +99,9 @@ TEST(Geometry, AtMostOnePocketAndOneCushionAnywhere) {
 struct ClampCase {
     float left, top, wantLeft, wantTop;
 };
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << "(" << c.left << ", " << c.top << ") -> (" << c.wantLeft << ", " << c.wantTop << ")";
+}
 
 class Clamp : public ::testing::TestWithParam<ClampCase> {};
 

@@ -213,6 +213,7 @@ struct BlackCase {
     std::int16_t ballsLeft;
     bool won;
 };
+void PrintTo(const BlackCase& c, std::ostream* os) { *os << "BallsLeft " << c.ballsLeft; }
 
 class BlackBall : public TableTest, public ::testing::WithParamInterface<BlackCase> {};
 
@@ -308,6 +309,9 @@ struct DistanceCase {
     float dx, dy;
     bool contact;
 };
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+    *os << "apart by (" << c.dx << ", " << c.dy << ")";
+}
 
 class ContactDistance : public TableTest, public ::testing::WithParamInterface<DistanceCase> {};
 

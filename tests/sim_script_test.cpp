@@ -26,6 +26,7 @@ struct BadLine {
     const char* script;
     const char* error;  // the start of what stderr must say
 };
+void PrintTo(const BadLine& c, std::ostream* os) { *os << '"' << c.script << '"'; }
 
 class SimErrors : public ::testing::TestWithParam<BadLine> {};
 
