@@ -2,8 +2,30 @@
 // a whole shot from the rack until every timer has stopped.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "game/game.h"
 #include "headless.h"
+
+// Every heap allocation of the process is counted, so the benchmark can
+// show that a ball tick allocates nothing.
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced operator new above is malloc, so free is its match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -35,6 +57,7 @@ void BM_BallTick(benchmark::State& st) {
     game.Form_Load();
     setUpRolling(table, game);
     int n = 1;
+    const long long allocationsBefore = g_allocations.load();
     for (auto _ : st) {
         game.state().moveTicks(n) = 0;  // keep it rolling
         game.Timer_Timer(n);
@@ -42,6 +65,9 @@ void BM_BallTick(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(game.state());
     st.SetItemsProcessed(st.iterations());
+    st.counters["allocs_per_tick"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - allocationsBefore) /
+        static_cast<double>(st.iterations()));
 }
 BENCHMARK(BM_BallTick);
 
