@@ -9,7 +9,8 @@ build=${DULMAR_BUILD_DIR:-$here/build}
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core python3
-  clang libclang-rt-14-dev valgrind"
+  clang libclang-rt-14-dev valgrind
+  desktop-file-utils appstream dpkg-dev lintian file man-db"
 
 install_missing() {
     missing=""

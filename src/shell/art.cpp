@@ -127,26 +127,31 @@ QImage ballImage(int ball, qreal dpr) {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setBrush(Qt::black);
         constexpr double kReach = 12;
+        // A hatch line is one device pixel wide at any scale, on the row or
+        // column of device pixels that holds its place at scale 1.
+        auto snap = [dpr](double v) { return (std::floor(v * dpr) + 0.5) / dpr; };
+        const double sx = snap(c.x());
         for (double k : kHatchOffsets) {
             QPointF a, b, half;
             switch (look.hatch) {
                 case Hatch::Horizontal:
-                    a = {0, c.y() + k}, b = {kBallSize, c.y() + k}, half = {0, 0.5};
+                    a = {0, snap(c.y() + k)}, b = {kBallSize, snap(c.y() + k)}, half = {0, 0.5};
                     break;
                 case Hatch::Vertical:
-                    a = {c.x() + k, 0}, b = {c.x() + k, kBallSize}, half = {0.5, 0};
+                    a = {snap(c.x() + k), 0}, b = {snap(c.x() + k), kBallSize}, half = {0.5, 0};
                     break;
                 case Hatch::Rising:  // x + y constant: lower left to upper right
-                    a = {c.x() - kReach, c.y() + k + kReach}, b = {c.x() + kReach, c.y() + k - kReach};
+                    a = {sx - kReach, snap(c.y() + k) + kReach}, b = {sx + kReach, snap(c.y() + k) - kReach};
                     half = {0.375, 0.375};
                     break;
                 case Hatch::Falling:  // x - y constant: upper left to lower right
-                    a = {c.x() - kReach, c.y() - k - kReach}, b = {c.x() + kReach, c.y() - k + kReach};
+                    a = {sx - kReach, snap(c.y() - k) - kReach}, b = {sx + kReach, snap(c.y() - k) + kReach};
                     half = {0.375, -0.375};
                     break;
                 case Hatch::None:
                     break;
             }
+            half /= dpr;
             const QPointF band[] = {a - half, b - half, b + half, a + half};
             p.drawPolygon(band, 4);
         }

@@ -100,6 +100,14 @@ frmInstructBox::frmInstructBox(QWidget* parent)
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     cmdOK_->setFocus();
 
+    // Screen readers announce each line box by its place in the text.
+    txtInstruct_->setAccessibleName(tr("Playing instructions"));
+    const QList<QLineEdit*> lines{Text1_, Text2_, Text3_, Text4_, Text5_, Text6_, Text8_};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i]->setAccessibleName(tr("Instructions, line %1").arg(i + 1));
+    cmdOK_->setAccessibleName(tr("OK"));
+    cmdOK_->setAccessibleDescription(tr("Closes the instructions"));
+
     Form_Load();
     narrowToFit({Text1_, Text2_, Text3_, Text4_, Text5_, Text6_});
 }

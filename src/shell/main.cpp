@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     // Only the name: a display name would be appended to every window's
     // caption, and the message boxes carry "Dulmar" as their own title.
     QApplication::setApplicationName(QStringLiteral("Dulmar"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("dulmar"));
+    // The desktop entry's name, so that a desktop ties the window to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dulmar.Dulmar"));
 
     dulmar::Dulmar window;
     window.show();

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -68,6 +70,41 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
+// The table is a picture the player aims on, not a frame: it is announced
+// as a drawing surface.
+class TableAccessible : public QAccessibleWidget {
+public:
+    explicit TableAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Canvas) {}
+};
+
+// The information text and the clock carry a fixed name ("Clock") and
+// expose what they show as their value, the way the counter boxes do; a
+// plain label would give up its text as soon as it is named.
+class CaptionAccessible : public QAccessibleWidget {
+public:
+    explicit CaptionAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+constexpr char kCaptionProperty[] = "dulmarCaption";
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* w = static_cast<QWidget*>(object);
+    if (className == QLatin1String("dulmar::TableView")) return new TableAccessible(w);
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->property(kCaptionProperty).toBool())
+        return new CaptionAccessible(label);
+    return nullptr;
+}
+
+void describe(QWidget* w, const QString& name, const QString& description) {
+    w->setAccessibleName(name);
+    w->setAccessibleDescription(description);
+}
+
 }  // namespace
 
 void centreOnScreen(QWidget* window) {
@@ -95,6 +132,12 @@ Dulmar::Dulmar(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Dulmar"));
+    // Before any control exists, so that no interface is made without it.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     QFont font(QStringLiteral("Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
@@ -123,6 +166,7 @@ Dulmar::Dulmar(QWidget* parent)
     Label1_ = makeLabel(client, "Label1", {360, 384, 97, 25}, qRgb(192, 0, 192), Qt::AlignCenter);
 
     buildMenus();
+    makeAccessible();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ws_ = std::make_unique<QtWindowSystem>(
@@ -142,6 +186,25 @@ Dulmar::Dulmar(QWidget* parent)
 }
 
 Dulmar::~Dulmar() = default;
+
+void Dulmar::makeAccessible() {
+    // Marked before they are named: naming one already makes its interface.
+    lblinfo_->setProperty(kCaptionProperty, true);
+    Label1_->setProperty(kCaptionProperty, true);
+    describe(PicBk_, tr("Billiard table"),
+             tr("The pointer is the tip of the cue; double-click to shoot the white ball away from it."));
+    describe(lblinfo_, tr("Information"), tr("How to shoot, and what happened in the game"));
+    describe(Text1_, tr("Shots"), tr("Shots played in this game"));
+    describe(Text2_, tr("Balls left"), tr("Object balls still on the table"));
+    describe(Label1_, tr("Clock"), tr("The time of day"));
+
+    // The keyboard starts on the table rather than in the shot counter,
+    // whose blinking caret would look like something to type into.
+    PicBk_->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(PicBk_, Text1_);
+    setTabOrder(Text1_, Text2_);
+    PicBk_->setFocus();
+}
 
 void Dulmar::buildMenus() {
     menuBar()->setNativeMenuBar(false);

@@ -52,6 +52,7 @@ protected:
 
 private:
     void buildMenus();
+    void makeAccessible();
     void PicBk_MouseMove(float x, float y);
     void PicBk_DBLClick();
     void clearNativeCaption();

@@ -1,0 +1,290 @@
+// What a keyboard user and a screen reader meet, on the offscreen platform:
+// the accessible name and role of every control in the main window and the
+// instructions dialog, where the keyboard focus starts, the menus' access
+// keys, and F1, F2 and Esc from whichever control has the focus.
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "shell/main_window.h"
+#include "shell/qt_window_system.h"
+#include "shell/table_view.h"
+
+using namespace dulmar;
+
+Q_DECLARE_METATYPE(QAccessible::Role)
+
+namespace {
+
+struct Seen {
+    bool found = false;
+    QString name;
+    QString description;
+    QString value;
+    QAccessible::Role role = QAccessible::NoRole;
+    bool focusable = false;
+};
+
+Seen accessibleOf(QWidget* w) {
+    Seen seen;
+    if (!w) return seen;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface) return seen;
+    seen.found = true;
+    seen.name = iface->text(QAccessible::Name);
+    seen.description = iface->text(QAccessible::Description);
+    seen.value = iface->text(QAccessible::Value);
+    seen.role = iface->role();
+    seen.focusable = iface->state().focusable;
+    return seen;
+}
+
+// Runs inspect on the next modal widget as soon as it is up; closes it
+// afterwards if inspect did not, and says so, so the test never hangs.
+void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen) {
+    QTimer::singleShot(0, [inspect, leftOpen]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            whenModal(std::move(inspect), leftOpen);
+            return;
+        }
+        inspect(modal);
+        if (modal->isVisible()) {
+            *leftOpen = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
+        }
+    });
+}
+
+}  // namespace
+
+class AccessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void mainWindowControls_data();
+    void mainWindowControls();
+    void labelsKeepTheirTextAsValue();
+    void focusStartsOnTheTable();
+    void accessKeysOpenMenus_data();
+    void accessKeysOpenMenus();
+    void functionKeysFromEveryControl_data();
+    void functionKeysFromEveryControl();
+    void dialogControls_data();
+    void dialogControls();
+    void escClosesDialogFromEveryControl_data();
+    void escClosesDialogFromEveryControl();
+
+private:
+    QWidget* control(const QString& name) { return window_->centralWidget()->findChild<QWidget*>(name); }
+    void activate();
+
+    std::unique_ptr<Dulmar> window_;
+};
+
+void AccessTest::init() {
+    window_ = std::make_unique<Dulmar>();
+    window_->windowSystem().onMessageBox = [](const QString&, const QString&) {};
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void AccessTest::cleanup() { window_.reset(); }
+
+void AccessTest::activate() {
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void AccessTest::mainWindowControls_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("table") << "PicBk" << "Billiard table" << QAccessible::Canvas;
+    QTest::newRow("information") << "lblinfo" << "Information" << QAccessible::StaticText;
+    QTest::newRow("shots") << "Text1" << "Shots" << QAccessible::EditableText;
+    QTest::newRow("balls left") << "Text2" << "Balls left" << QAccessible::EditableText;
+    QTest::newRow("clock") << "Label1" << "Clock" << QAccessible::StaticText;
+}
+
+// Each control is named for what it stands for, not for what it shows at
+// the moment, and says what it is for.
+void AccessTest::mainWindowControls() {
+    QFETCH(QString, object);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    const Seen seen = accessibleOf(control(object));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.name, name);
+    QCOMPARE(seen.role, role);
+    QVERIFY2(!seen.description.isEmpty(), "no accessible description");
+}
+
+// Naming a label must not hide what it shows: the text stays readable as
+// the value, and follows each change.
+void AccessTest::labelsKeepTheirTextAsValue() {
+    window_->Timer11_Timer();
+    auto* clock = qobject_cast<QLabel*>(control(QStringLiteral("Label1")));
+    QVERIFY(clock && !clock->text().isEmpty());
+    QCOMPARE(accessibleOf(clock).value, clock->text());
+    clock->setText(QStringLiteral("12:00:00"));
+    QCOMPARE(accessibleOf(clock).value, QStringLiteral("12:00:00"));
+
+    auto* info = qobject_cast<QLabel*>(control(QStringLiteral("lblinfo")));
+    QVERIFY(info && info->text().startsWith(QStringLiteral("Double-click")));
+    QCOMPARE(accessibleOf(info).value, info->text());
+
+    auto* shots = qobject_cast<QLineEdit*>(control(QStringLiteral("Text1")));
+    QCOMPARE(accessibleOf(shots).value, QStringLiteral("Shots : 0"));
+}
+
+void AccessTest::focusStartsOnTheTable() {
+    activate();
+    QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("PicBk")));
+    QVERIFY(accessibleOf(control(QStringLiteral("PicBk"))).focusable);
+    // Tab leaves the table for the counters, in reading order.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("Text1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("Text2")));
+}
+
+void AccessTest::accessKeysOpenMenus_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("focusFirst");
+    QTest::newRow("Alt+G from the table") << int(Qt::Key_G) << "mnuGame" << "PicBk";
+    QTest::newRow("Alt+H from the table") << int(Qt::Key_H) << "mnuHelp" << "PicBk";
+    QTest::newRow("Alt+G from the shots box") << int(Qt::Key_G) << "mnuGame" << "Text1";
+    QTest::newRow("Alt+H from the balls-left box") << int(Qt::Key_H) << "mnuHelp" << "Text2";
+}
+
+void AccessTest::accessKeysOpenMenus() {
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+    QFETCH(QString, focusFirst);
+    activate();
+    control(focusFirst)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+    auto* opened = window_->findChild<QMenu*>(menu);
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->isVisible());
+    for (QMenu* other : window_->findChildren<QMenu*>())
+        if (other != opened) QVERIFY2(!other->isVisible(), qPrintable(other->objectName()));
+    // Esc closes it again.
+    QTest::keyClick(opened, Qt::Key_Escape);
+    QTRY_VERIFY(!opened->isVisible());
+}
+
+void AccessTest::functionKeysFromEveryControl_data() {
+    QTest::addColumn<QString>("focusFirst");
+    for (const char* name : {"PicBk", "Text1", "Text2"}) QTest::newRow(name) << name;
+}
+
+// F2 re-racks and F1 opens the instructions wherever the focus is,
+// including in the editable counters.
+void AccessTest::functionKeysFromEveryControl() {
+    QFETCH(QString, focusFirst);
+    activate();
+    window_->game().PicBk_MouseMove(0, 0, 160, 430);
+    window_->game().PicBk_DBLClick();
+    auto* shots = qobject_cast<QLineEdit*>(control(QStringLiteral("Text1")));
+    QCOMPARE(shots->text(), QStringLiteral("Shots : 1"));
+
+    control(focusFirst)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control(focusFirst));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(shots->text(), QStringLiteral("Shots : 0"));
+
+    control(focusFirst)->setFocus();
+    QString opened;
+    bool leftOpen = false;
+    whenModal(
+        [&](QWidget* modal) {
+            opened = modal->objectName();
+            qobject_cast<QDialog*>(modal)->accept();
+        },
+        &leftOpen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(opened, QStringLiteral("frmInstructBox"));
+    QVERIFY(!leftOpen);
+}
+
+void AccessTest::dialogControls_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("OK") << "cmdOK" << "OK" << QAccessible::Button;
+    QTest::newRow("backdrop") << "txtInstruct" << "Playing instructions" << QAccessible::EditableText;
+    const char* lines[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text8"};
+    for (int i = 0; i < 7; ++i)
+        QTest::newRow(lines[i]) << lines[i] << QStringLiteral("Instructions, line %1").arg(i + 1)
+                                << QAccessible::EditableText;
+}
+
+void AccessTest::dialogControls() {
+    QFETCH(QString, object);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    Seen seen;
+    QString dialogName;
+    bool leftOpen = false;
+    whenModal(
+        [&](QWidget* modal) {
+            dialogName = modal->windowTitle();
+            seen = accessibleOf(modal->findChild<QWidget*>(object));
+            qobject_cast<QDialog*>(modal)->accept();
+        },
+        &leftOpen);
+    activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QVERIFY(!leftOpen);
+    QCOMPARE(dialogName, QStringLiteral("Playing Instructions"));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.name, name);
+    QCOMPARE(seen.role, role);
+}
+
+void AccessTest::escClosesDialogFromEveryControl_data() {
+    QTest::addColumn<QString>("focusFirst");
+    for (const char* name : {"cmdOK", "txtInstruct", "Text1", "Text4", "Text6", "Text8"})
+        QTest::newRow(name) << name;
+}
+
+// Esc presses OK whichever control has the focus, also a line box the
+// player clicked into, and the dialog goes away.
+void AccessTest::escClosesDialogFromEveryControl() {
+    QFETCH(QString, focusFirst);
+    QPointer<QWidget> dialog;
+    QString focused;
+    bool leftOpen = false;
+    whenModal(
+        [&](QWidget* modal) {
+            dialog = modal;
+            modal->findChild<QWidget*>(focusFirst)->setFocus();
+            QWidget* target = modal->focusWidget();
+            focused = target ? target->objectName() : QString();
+            QTest::keyClick(target ? target : modal, Qt::Key_Escape);
+        },
+        &leftOpen);
+    activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(focused, focusFirst);
+    QVERIFY2(!leftOpen, "Esc did not close the dialog");
+    QVERIFY(dialog.isNull());
+}
+
+QTEST_MAIN(AccessTest)
+#include "access_test.moc"

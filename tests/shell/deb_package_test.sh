@@ -1,0 +1,123 @@
+#!/bin/bash
+# Builds the Debian package from a build directory with CPack, looks inside
+# it, runs lintian on it when lintian is there, and starts the program from
+# the unpacked package in its own X server. Nothing is installed on the
+# machine: the package is unpacked into a temporary directory.
+set -u
+build=${1:?usage: deb_package_test.sh BUILD_DIR}
+for tool in cpack dpkg-deb Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Into a directory of its own, so that a package the developer made by hand
+# in the build directory is left alone.
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$tmp/cpack.log")"
+debs=("$tmp"/out/dulmar_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single dulmar_*.deb: $(ls "$tmp/out")"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+failures=0
+check() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = dulmar ] || check "Package is '$(field Package)'"
+[ "$(field Section)" = games ] || check "Section is '$(field Section)', not games"
+[ -n "$(field Maintainer)" ] || check "no Maintainer"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || check "Architecture is '$(field Architecture)'"
+depends=$(field Depends)
+echo "Depends: $depends"
+# The libraries the program links, and the plugin Qt loads to reach X.
+names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6 libstdc++6 qt6-qpa-plugins; do
+    grep -Fqx "$dep" <<<"$names" || check "Depends lacks $dep"
+done
+
+# The files, where a desktop looks for them.
+dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$tmp/contents"
+has() {  # mode-pattern path
+    grep -Eq "^$1 \./$2\$" "$tmp/contents" || check "no $2 (mode $1) in the package"
+}
+id=io.github.dulmar.Dulmar
+has '-rwxr-xr-x' usr/bin/dulmar
+has '-rw-r--r--' "usr/share/applications/$id.desktop"
+has '-rw-r--r--' "usr/share/metainfo/$id.metainfo.xml"
+for size in 16 32 48 64 128 256; do
+    has '-rw-r--r--' "usr/share/icons/hicolor/${size}x$size/apps/$id.png"
+done
+has '-rw-r--r--' usr/share/man/man6/dulmar.6.gz
+has '-rw-r--r--' usr/share/doc/dulmar/copyright
+has '-rw-r--r--' usr/share/doc/dulmar/changelog.gz
+# Nothing that belongs to the build or the tests.
+others=$(grep -vE '^d' "$tmp/contents" | grep -vE '\./usr/(bin/dulmar|share/(applications|metainfo|icons/hicolor|man/man6|doc/dulmar|lintian/overrides)/)')
+[ -z "$others" ] || check "unexpected files in the package: $others"
+
+# Unpacked, the files are what they claim to be.
+root="$tmp/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+gzip -t "$root/usr/share/man/man6/dulmar.6.gz" || check "the manual page is not gzipped"
+if command -v man >/dev/null; then
+    man -l "$root/usr/share/man/man6/dulmar.6.gz" 2>/dev/null | grep -q "dulmar - pocket billiards" ||
+        check "the manual page does not render its NAME line"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$root/usr/share/applications/$id.desktop" || check "the desktop entry is not valid"
+fi
+grep -qx "Exec=dulmar" "$root/usr/share/applications/$id.desktop" || check "the desktop entry does not start dulmar"
+grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || check "the desktop entry does not name the icon $id"
+for size in 16 32 48 64 128 256; do
+    got=$(/usr/bin/identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" 2>/dev/null)
+    [ "$got" = "${size}x$size" ] || check "the ${size}x$size icon is '$got'"
+done
+if file --version >/dev/null 2>&1; then
+    file -b "$root/usr/bin/dulmar" | grep -q ", stripped" || check "the program is not stripped"
+fi
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+    lintian_status=$?
+    grep -v "running with root privileges" "$tmp/lintian.log"
+    [ "$lintian_status" -eq 0 ] || check "lintian reports errors"
+else
+    echo "lintian is not installed: not run"
+fi
+[ "$failures" -eq 0 ] || fail "$failures check(s) of the package failed"
+echo "package contents: ok"
+
+# The unpacked program starts and shows its window, with its icon.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+"$root/usr/bin/dulmar" 2>"$tmp/dulmar.log" &
+app_pid=$!
+win=
+for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    [ -n "$win" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the packaged dulmar exited: $(cat "$tmp/dulmar.log")"
+    sleep 0.1
+done
+[ -n "$win" ] || fail "the packaged dulmar showed no window"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" -eq 483 ] || fail "the packaged dulmar's window is $WIDTH pixels wide, not 483"
+if command -v xprop >/dev/null; then
+    xprop -id "$win" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no 32 x 32 icon"
+fi
+echo "the packaged program shows its window"
+echo "ok"
