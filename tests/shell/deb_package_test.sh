@@ -9,17 +9,7 @@ for tool in cpack dpkg-deb Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 
 # Into a directory of its own, so that a package the developer made by hand
 # in the build directory is left alone.
@@ -99,22 +89,8 @@ fi
 echo "package contents: ok"
 
 # The unpacked program starts and shows its window, with its icon.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-"$root/usr/bin/dulmar" 2>"$tmp/dulmar.log" &
-app_pid=$!
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the packaged dulmar exited: $(cat "$tmp/dulmar.log")"
-    sleep 0.1
-done
-[ -n "$win" ] || fail "the packaged dulmar showed no window"
-eval "$(xdotool getwindowgeometry --shell "$win")"
+xvfb_start 1024x768x24
+dulmar_start "$root/usr/bin/dulmar"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 483 ] || fail "the packaged dulmar's window is $WIDTH pixels wide, not 483"
 if command -v xprop >/dev/null; then
     xprop -id "$win" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no 32 x 32 icon"

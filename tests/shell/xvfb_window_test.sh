@@ -7,36 +7,11 @@ for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+xvfb_start 1024x768x24
 
-"$bin" 2>"$tmp/dulmar.log" &
-app_pid=$!
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "dulmar exited: $(cat "$tmp/dulmar.log")"
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no visible dulmar window"
-eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT
+dulmar_start "$bin"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 483 ] || fail "window is $WIDTH pixels wide, not 483"
 
 # Window-relative pixels of a fresh screenshot, one "x,y r,g,b" per line.

@@ -1,0 +1,40 @@
+# Sourced by the scripts that run dulmar in an X server of their own.
+# Gives: $tmp (removed at exit), fail MESSAGE, xvfb_start [WxHxD],
+# dulmar_start COMMAND... (sets $win and X Y WIDTH HEIGHT of its window).
+# Everything started here is stopped when the calling script exits.
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+_xvfb_cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap _xvfb_cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Xvfb picks a free display itself and writes its number once it is ready.
+xvfb_start() {
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$tmp/display")"
+}
+
+# Starts the command (dulmar, perhaps behind env) and waits for its window.
+dulmar_start() {
+    "$@" 2>"$tmp/dulmar.log" &
+    app_pid=$!
+    win=
+    for _ in $(seq 100); do
+        win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+        [ -n "$win" ] && break
+        kill -0 "$app_pid" 2>/dev/null || fail "dulmar exited: $(cat "$tmp/dulmar.log")"
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "no visible dulmar window"
+    eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT
+}
