@@ -73,11 +73,24 @@ private:
     BallTimer& timer(int ball) { return timers_[static_cast<std::size_t>(ball - 1)]; }
     const BallTimer& timer(int ball) const { return timers_[static_cast<std::size_t>(ball - 1)]; }
     static void startIfDue(BallTimer& t);
+    void tick(int ball);
+    // Shows what the ticks since the last frame moved, and starts a new
+    // frame.
+    void endFrame();
+    // A change made outside a ball's tick is shown at once.
+    void changedOutsideTick() {
+        if (tickDepth_ == 0) endFrame();
+    }
 
     TableScene& scene_;
     Controls controls_;
     std::array<BallTimer, kBalls> timers_;
     std::array<std::string, 3> texts_;
+    // Balls whose timer has fired in the present frame (bit n - 1 for
+    // ball n), and how deep the calls into onTick are nested (a message
+    // box runs its own event loop inside a tick).
+    unsigned tickedThisFrame_ = 0;
+    int tickDepth_ = 0;
 };
 
 }  // namespace dulmar

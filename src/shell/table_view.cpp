@@ -45,11 +45,24 @@ void TableView::ballMoved(float oldLeft, float oldTop, float left, float top) {
     // Most ticks move a ball by less than a pixel here and there: when it
     // lands on the same device pixel nothing needs painting.
     if (snap(oldLeft) == snap(left) && snap(oldTop) == snap(top)) return;
-    update(ballArea(oldLeft, oldTop));
-    update(ballArea(left, top));
+    requestRepaint(ballArea(oldLeft, oldTop));
+    requestRepaint(ballArea(left, top));
 }
 
-void TableView::ballShownOrHidden(float left, float top) { update(ballArea(left, top)); }
+void TableView::ballShownOrHidden(float left, float top) { requestRepaint(ballArea(left, top)); }
+
+void TableView::requestRepaint(const QRect& area) {
+    if (held_ && pendingCount_ < pending_.size())
+        pending_[pendingCount_++] = area;
+    else
+        update(area);
+}
+
+void TableView::releaseRepaints() {
+    held_ = false;
+    for (std::size_t i = 0; i < pendingCount_; ++i) update(pending_[i]);
+    pendingCount_ = 0;
+}
 
 void TableView::lineChanged(const DrawnLine& line) {
     const int reach = kLinePenWidth + 1;
@@ -57,7 +70,7 @@ void TableView::lineChanged(const DrawnLine& line) {
                          static_cast<int>(std::floor(std::min(line.y1, line.y2)))),
                   QPoint(static_cast<int>(std::ceil(std::max(line.x1, line.x2))),
                          static_cast<int>(std::ceil(std::max(line.y1, line.y2)))));
-    update(r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder));
+    requestRepaint(r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder));
 }
 
 void TableView::rebuildArt(qreal dpr) {

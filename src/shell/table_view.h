@@ -28,6 +28,14 @@ public:
     // Schedules a repaint of the area a drawn line covers.
     void lineChanged(const DrawnLine& line);
 
+    // While held, the repaints the three calls above schedule are only
+    // noted; releasing asks for all of them at once. Ball timers fire in
+    // separate passes of the event loop, and each pass that asks for a
+    // repaint costs a paint of its own: held over a frame, the balls that
+    // moved in it are painted together.
+    void holdRepaints() { held_ = true; }
+    void releaseRepaints();
+
     QSize sizeHint() const override;
 
 signals:
@@ -42,11 +50,18 @@ protected:
 private:
     void rebuildArt(qreal dpr);
     qreal snap(float v) const;
+    void requestRepaint(const QRect& area);
 
     const TableScene& scene_;
     qreal artDpr_ = 0;
     QPixmap picture_;
     std::array<QPixmap, kBalls> ballArt_;
+
+    bool held_ = false;
+    // Room for a frame of ten balls, each leaving one place for another,
+    // and a line or two; more than that is asked for at once.
+    std::array<QRect, 2 * kBalls + 4> pending_{};
+    std::size_t pendingCount_ = 0;
 };
 
 }  // namespace dulmar

@@ -1,0 +1,103 @@
+// The game's window with all ten balls rolling for as long as it runs: a
+// measuring harness, not part of the game. It builds the real main window
+// and drives the real tick handler, but before every tick it keeps the ball
+// rolling (its motion time and the damping start afresh) and after it puts
+// a pocketed or slowed ball back on the cloth with a fresh speed.
+//
+//   bench_dulmar_roll [--run MS] [--start chain|stagger|together]
+//
+// --run MS quits after MS milliseconds and prints the tick figures of the
+// five seconds before the last half second (see tick_log.h).
+// --start says how the ten ball timers start: "chain" (the default) as in
+// play, each from within a tick of the ball before it, as a contact does;
+// "stagger" 2 ms apart, the worst spread; "together" all at once.
+#include <QApplication>
+#include <QTimer>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/game.h"
+#include "shell/main_window.h"
+#include "shell/qt_window_system.h"
+#include "tick_log.h"
+
+namespace {
+
+// Restart places on the cloth, away from the pockets, and speeds of two to
+// four pixels a tick: every tick moves a ball onto another pixel.
+constexpr std::array<std::array<float, 4>, dulmar::kBalls> kKick{{
+    {80, 100, 3, 2},   {200, 110, -2, 3}, {120, 160, 2.5, -2}, {230, 200, -3, -2}, {70, 250, 2, 2.5},
+    {180, 300, -2.5, 2}, {100, 340, 3, -2.5}, {220, 360, -2, -3}, {150, 200, 2, 3},  {130, 380, -3, 2},
+}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int runMs = 0;
+    std::string start = "chain";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) runMs = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc) start = argv[++i];
+    }
+    std::unique_ptr<TickLog> log;
+    if (runMs > 0) log = std::make_unique<TickLog>(runMs - 5500, 5000);
+
+    dulmar::Dulmar window;
+    dulmar::Game& game = window.game();
+    dulmar::GameState& s = game.state();
+    dulmar::QtWindowSystem& ws = window.windowSystem();
+    ws.onMessageBox = [](const QString&, const QString&) {};
+    std::unique_ptr<TickLog::PaintCounter> counter;
+    if (log) {
+        counter = std::make_unique<TickLog::PaintCounter>(log.get());
+        window.findChild<QWidget*>(QStringLiteral("PicBk"))->installEventFilter(counter.get());
+    }
+
+    auto kick = [&](int n, bool place) {
+        const auto& k = kKick[static_cast<std::size_t>(n - 1)];
+        if (place) ws.moveShape(n, k[0], k[1]);
+        s.velX(n) = k[2];
+        s.velY(n) = k[3];
+    };
+    for (int n = 1; n <= dulmar::kBalls; ++n) {
+        kick(n, false);
+        ws.setTimerInterval(n, dulmar::kTimerPeriodMs);
+    }
+
+    const bool chain = start == "chain";
+    ws.onTick = [&](int n) {
+        if (log) log->tick(n - 1);
+        s.moveTicks(n) = 0;
+        s.Damping = 1;
+        game.Timer_Timer(n);
+        const bool slow = std::fabs(s.velX(n)) + std::fabs(s.velY(n)) < 2;
+        if (s.pocketTicks(n) > 0 || slow) {
+            s.pocketTicks(n) = 0;
+            kick(n, true);
+        }
+        if (!ws.timerEnabled(n)) ws.setTimerEnabled(n, true);
+        if (chain && n < dulmar::kBalls && !ws.timerEnabled(n + 1)) ws.setTimerEnabled(n + 1, true);
+    };
+
+    window.show();
+    if (chain) {
+        ws.setTimerEnabled(1, true);
+    } else {
+        for (int n = 1; n <= dulmar::kBalls; ++n) {
+            if (start == "stagger")
+                QTimer::singleShot(2 * (n - 1), Qt::PreciseTimer, &window, [&ws, n] { ws.setTimerEnabled(n, true); });
+            else
+                ws.setTimerEnabled(n, true);
+        }
+    }
+    if (runMs > 0) QTimer::singleShot(runMs, &app, &QApplication::quit);
+    const int status = QApplication::exec();
+    if (log) log->print(stdout);
+    return status;
+}
