@@ -26,20 +26,6 @@ constexpr unsigned kCueLineColour = 0xFFFFFF;
 
 }  // namespace
 
-void GameState::setBallX(int ball, double v) {
-    if (ball == kWholePixelBall)
-        Ball5X = roundToInt16(v);
-    else
-        BallXf[ball - 1] = toSingle(v);
-}
-
-void GameState::setBallY(int ball, double v) {
-    if (ball == kWholePixelBall)
-        Ball5Y = roundToInt16(v);
-    else
-        BallYf[ball - 1] = toSingle(v);
-}
-
 void Game::writeInstructions() {
     ws_.setText(TextId::lblinfo, "Double-click behind the white ball to shoot. ");
     ws_.setText(TextId::lblinfo, ws_.text(TextId::lblinfo) +

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "numeric.h"
 #include "window_system.h"
 
 namespace dulmar {
@@ -68,8 +69,18 @@ struct GameState {
         return ball == kWholePixelBall ? Ball5Y : static_cast<double>(BallYf[ball - 1]);
     }
     // Stores into the variable's own type: float, or for ball 5 an Integer.
-    void setBallX(int ball, double v);
-    void setBallY(int ball, double v);
+    void setBallX(int ball, double v) {
+        if (ball == kWholePixelBall)
+            Ball5X = roundToInt16(v);
+        else
+            BallXf[ball - 1] = toSingle(v);
+    }
+    void setBallY(int ball, double v) {
+        if (ball == kWholePixelBall)
+            Ball5Y = roundToInt16(v);
+        else
+            BallYf[ball - 1] = toSingle(v);
+    }
 };
 
 class Game {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 
 #include "../game/game.h"
@@ -13,17 +14,23 @@ constexpr double kContactDistance = 17;  // the balls' diameter
 // ball's tick tests it only while the lower one's timer is stopped, so two
 // running balls register their contact once per tick of the lower ball.
 void Game::CheckContacts(int n) {
+    // The snapshot, also kept here as the doubles every sum below starts from.
+    std::array<double, kBalls + 1> x{}, y{};
     for (int m = 1; m <= kBalls; ++m) {
         s_.setBallX(m, ws_.shapeLeft(m));
         s_.setBallY(m, ws_.shapeTop(m));
+        x[static_cast<std::size_t>(m)] = s_.ballX(m);
+        y[static_cast<std::size_t>(m)] = s_.ballY(m);
     }
     for (int m = 1; m <= kBalls; ++m) {
         if (m == n) continue;
         const int a = m < n ? m : n;
         const int b = m < n ? n : m;
         const auto i = static_cast<std::size_t>(pairIndex(a, b));
-        s_.PairDX[i] = toSingle(s_.ballX(a) - s_.ballX(b));
-        s_.PairDY[i] = toSingle(s_.ballY(a) - s_.ballY(b));
+        const double ax = x[static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(b)];
+        const double ay = y[static_cast<std::size_t>(a)] - y[static_cast<std::size_t>(b)];
+        s_.PairDX[i] = toSingle(ax);
+        s_.PairDY[i] = toSingle(ay);
         const double dx = s_.PairDX[i];
         const double dy = s_.PairDY[i];
         s_.PairDist[i] = toSingle(std::sqrt(dx * dx + dy * dy));
@@ -33,8 +40,6 @@ void Game::CheckContacts(int n) {
         s_.Damping = saturatingIncrement(s_.Damping);
         if (s_.ShotCount == 1) s_.Damping = 4;
         const double d = s_.Damping;
-        const double ax = s_.ballX(a) - s_.ballX(b);
-        const double ay = s_.ballY(a) - s_.ballY(b);
         s_.velX(a) = toSingle(ax / d);
         s_.velY(a) = toSingle(ay / d);
         s_.velX(b) = toSingle(-ax / d);

@@ -34,14 +34,44 @@ inline constexpr double kMiddleTop = 220;     // middle pockets: 220 <= T <= 238
 inline constexpr double kMiddleBottom = 238;  // ... and L <= 40 or L >= 256
 }  // namespace table
 
+namespace table {
+constexpr bool inEndSpan(double left) { return kEndSpanLow < left && left < kEndSpanHigh; }
+constexpr bool inUpperSpan(double top) { return kUpperSpanLow < top && top < kUpperSpanHigh; }
+constexpr bool inLowerSpan(double top) { return kLowerSpanLow < top && top < kLowerSpanHigh; }
+}  // namespace table
+
 // True when the ball touches the top or bottom cushion: reflect VelY.
-bool OnTopOrBottomCushion(double left, double top);
+constexpr bool OnTopOrBottomCushion(double left, double top) {
+    return table::inEndSpan(left) && (top <= table::kTopLine || top >= table::kBottomLine);
+}
+
 // True when the ball touches a side cushion: reflect VelX.
-bool OnSideCushion(double left, double top);
+constexpr bool OnSideCushion(double left, double top) {
+    return (table::inUpperSpan(top) || table::inLowerSpan(top)) &&
+           (left <= table::kLeftLine || left >= table::kRightLine);
+}
+
 // True when (left, top) lies in the zone of pocket p (1 .. 6).
-bool InPocketZone(int pocket, double left, double top);
+constexpr bool InPocketZone(int pocket, double left, double top) {
+    using namespace table;
+    switch (pocket) {
+    case 1: return left <= kCornerLeft && top <= kCornerTop;
+    case 2: return left >= kCornerRight && top <= kCornerTop;
+    case 3: return kMiddleTop <= top && top <= kMiddleBottom && left <= kLeftLine;
+    case 4: return kMiddleTop <= top && top <= kMiddleBottom && left >= kRightLine;
+    case 5: return top >= kCornerBottom && left <= kCornerLeft;
+    case 6: return top >= kCornerBottom && left >= kCornerRight;
+    default: return false;
+    }
+}
+
 // The first pocket, in order 1 .. 6, whose zone holds (left, top); 0 if none.
-int PocketZoneAt(double left, double top);
+constexpr int PocketZoneAt(double left, double top) {
+    for (int p = 1; p <= 6; ++p)
+        if (InPocketZone(p, left, top)) return p;
+    return 0;
+}
+
 // Where a ball is held while it lies in pocket p (1 .. 6).
 Point ParkingPoint(int pocket);
 // Pulls ball n's shape back onto any cushion line it has passed. Each test
