@@ -7,7 +7,7 @@
 
 #include "shell/art.h"
 
-#include "pixels.h"
+#include "test_support.h"
 
 using namespace dulmar;
 

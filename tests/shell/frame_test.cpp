@@ -14,24 +14,13 @@
 #include "shell/qt_window_system.h"
 #include "shell/table_view.h"
 
+#include "test_support.h"
+
 using namespace dulmar;
 
 namespace {
 
 constexpr int kNeverMs = 1'000'000;
-
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-    int paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // The area a ball at whole-pixel place (left, top) covers in the view.
 QRect place(int left, int top) { return {left + TableView::kBorder, top + TableView::kBorder, 17, 17}; }

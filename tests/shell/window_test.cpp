@@ -25,7 +25,7 @@
 #include "shell/qt_window_system.h"
 #include "shell/table_view.h"
 
-#include "pixels.h"
+#include "test_support.h"
 
 using namespace dulmar;
 
@@ -100,19 +100,6 @@ void pressKey(QWidget* window, Qt::Key key) {
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(target, key);
 }
-
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-    int paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 }  // namespace
 

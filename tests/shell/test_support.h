@@ -1,7 +1,12 @@
-// Pixel helpers shared by the widget tests.
+// Helpers shared by the widget tests: pixels of a grabbed image, and a
+// recorder of the areas a widget paints.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPoint>
 #include <QString>
 
@@ -36,7 +41,22 @@ inline QRgb blockColour(const QImage& image, QPoint p, QRgb expected) {
     return firstOther;
 }
 
+// Collects what a widget paints, installed as its event filter.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace dulmar::testing
 
 using dulmar::testing::blockColour;
 using dulmar::testing::rgbText;
+using dulmar::testing::PaintRecorder;
