@@ -27,7 +27,9 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
+# configure_and_build [TARGET]: one build type for playing and testing, so
+# switching between the two never rebuilds everything.
 configure_and_build() {
-    cmake -S "$here" -B "$build" -G Ninja "$@"
-    cmake --build "$build" --parallel "$(nproc)"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$1"}
 }

@@ -2,5 +2,5 @@
 # Installs what is missing, builds, and starts the game.
 . "$(dirname "$0")/common.sh"
 install_missing
-configure_and_build -DCMAKE_BUILD_TYPE=Release
+configure_and_build dulmar
 exec "$build/src/shell/dulmar"
