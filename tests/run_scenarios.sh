@@ -7,7 +7,9 @@ set -u
 sim=$1
 dir=$2
 status=0
-for script in "$dir"/*.sim; do
+set -- "$dir"/*.sim
+[ -e "$1" ] || { echo "FAIL: no scenario scripts in $dir"; exit 1; }
+for script in "$@"; do
     expected=${script%.sim}.expected
     actual=$("$sim" <"$script" 2>&1; echo "exit $?")
     if [ "${UPDATE:-0}" = 1 ]; then

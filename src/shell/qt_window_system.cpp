@@ -40,6 +40,9 @@ QtWindowSystem::QtWindowSystem(TableScene& scene, const Controls& controls)
 // copy to the screen: holding the repaints until every running ball has
 // ticked paints the table once per frame, however the timers are spread.
 void QtWindowSystem::tick(int ball) {
+    // A period changed while the timer ran takes effect from this tick.
+    BallTimer& t = timer(ball);
+    if (t.period > 0 && t.timer.interval() != t.period) t.timer.setInterval(t.period);
     const unsigned bit = 1u << (ball - 1);
     // A ball that ticks again before the others had their turn (a longer
     // period, or a ball started in the middle of the frame) ends the frame,
@@ -107,10 +110,9 @@ void QtWindowSystem::setTimerInterval(int ball, int milliseconds) {
         changedOutsideTick();
         return;
     }
-    if (t.timer.isActive())
-        t.timer.setInterval(milliseconds);
-    else
-        startIfDue(t);
+    // A running timer keeps the tick already due; the new period counts
+    // from that tick on (see tick()).
+    if (!t.timer.isActive()) startIfDue(t);
 }
 
 void QtWindowSystem::setText(TextId id, std::string_view value) {

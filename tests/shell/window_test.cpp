@@ -3,6 +3,7 @@
 // clock, the shot by double-click, the ball timers and repaint areas.
 // Run once at scale 1 and once with QT_SCALE_FACTOR=2.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTime>
@@ -80,12 +82,15 @@ bool containsColour(const QImage& image, QRect logical, QRgb colour) {
 }
 
 // Runs inspect on the next modal widget as soon as it is up. inspect must
-// close it; if it does not, it is closed here so the test never hangs.
-void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen = nullptr) {
-    QTimer::singleShot(0, [inspect, leftOpen]() mutable {
+// close it; if it does not, it is closed here so the test never hangs. If
+// none comes up within five seconds it gives up, so that it cannot act on
+// a later test's dialog.
+void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen = nullptr,
+               QDeadlineTimer deadline = QDeadlineTimer(5000)) {
+    QTimer::singleShot(0, [inspect, leftOpen, deadline]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
-            whenModal(std::move(inspect), leftOpen);
+            if (!deadline.hasExpired()) whenModal(std::move(inspect), leftOpen, deadline);
             return;
         }
         inspect(modal);
@@ -135,7 +140,9 @@ private slots:
     void doubleClickThroughRealMouseEvents();
     void ballTimers_data();
     void ballTimers();
+    void newPeriodKeepsTheTickAlreadyDue();
     void messageBox();
+    void gameEndsBehindTheInstructions();
     void movingBallRepaintsOnlyItsAreas();
 
 private:
@@ -657,7 +664,6 @@ void WindowTest::ballTimers_data() {
     QTest::newRow("period 0 stops a running timer") << "P20 E P0" << false << 0;
     QTest::newRow("and a new period restarts it") << "P20 E P0 P20" << true << 20;
     QTest::newRow("enabling twice is harmless") << "P20 E E" << true << 20;
-    QTest::newRow("a new period while running") << "P20 E P40" << true << 40;
 }
 
 void WindowTest::ballTimers() {
@@ -679,6 +685,22 @@ void WindowTest::ballTimers() {
     QCOMPARE(ws().timerEnabled(ball), enabled);
     QCOMPARE(ws().timerInterval(ball), period);
     if (running) QCOMPARE(t.interval(), period);
+}
+
+// A running ball given a new period keeps the tick already due; the new
+// period counts from that tick.
+void WindowTest::newPeriodKeepsTheTickAlreadyDue() {
+    constexpr int ball = 4;
+    ws().setTimerInterval(ball, 20);
+    ws().setTimerEnabled(ball, true);
+    ws().setTimerInterval(ball, 40);
+    const QTimer& t = ws().qtTimer(ball);
+    QCOMPARE(ws().timerInterval(ball), 40);
+    QVERIFY(t.isActive());
+    QVERIFY2(t.remainingTime() <= 20, qPrintable(QString::number(t.remainingTime())));
+    QSignalSpy ticks(&t, &QTimer::timeout);
+    QVERIFY(ticks.wait(1000));
+    QCOMPARE(t.interval(), 40);
 }
 
 // Unreplaced, the rules' message box is a plain Qt one: no icon, one OK
@@ -735,4 +757,34 @@ void WindowTest::movingBallRepaintsOnlyItsAreas() {
 }
 
 QTEST_MAIN(WindowTest)
+// The ball timers keep running behind the instructions dialog: a white ball
+// lost meanwhile shows its box over the dialog from inside its tick, and
+// after OK the new game is racked while the dialog is still open.
+void WindowTest::gameEndsBehindTheInstructions() {
+    QStringList boxes;
+    ws().onMessageBox = [&](const QString& text, const QString& title) {
+        boxes << title + QLatin1String(": ") + text;
+    };
+    ws().moveShape(1, 30, 420);  // in the bottom-left pocket: lost after 50 ticks
+    ws().setTimerInterval(1, 20);
+    ws().setTimerEnabled(1, true);
+    bool stillOpen = false;
+    float whiteLeft = 0;
+    whenModal([&](QWidget* modal) {
+        // The boxes list says afterwards whether the loss came.
+        (void)QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000);
+        stillOpen = modal->isVisible() && QApplication::activeModalWidget() == modal;
+        whiteLeft = ws().shapeLeft(1);
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    activate();
+    pressKey(window_.get(), Qt::Key_F1);
+    QCOMPARE(boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
+    QVERIFY(stillOpen);
+    QCOMPARE(whiteLeft, 152.0f);
+    QCOMPARE(ws().shapeTop(1), 360.0f);
+    for (int n = 1; n <= kBalls; ++n) QVERIFY(!ws().timerEnabled(n));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
 #include "window_test.moc"
