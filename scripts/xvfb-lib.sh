@@ -1,6 +1,7 @@
 # Sourced by the scripts that run dulmar in an X server of their own.
 # Gives: $tmp (removed at exit), fail MESSAGE, xvfb_start [WxHxD],
-# dulmar_start COMMAND... (sets $win and X Y WIDTH HEIGHT of its window).
+# dulmar_start COMMAND... (sets $win and X Y WIDTH HEIGHT of its window),
+# shoot and pixel X Y (window-relative screenshot pixels), menu_bar SCALE.
 # Everything started here is stopped when the calling script exits.
 
 tmp=$(mktemp -d)
@@ -37,4 +38,23 @@ dulmar_start() {
     done
     [ -n "$win" ] || fail "no visible dulmar window"
     eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT
+}
+
+# Window-relative device pixels of a fresh screenshot, "x,y r,g,b" per line;
+# pixel X Y prints one of them as "r,g,b".
+shoot() {
+    /usr/bin/import -window root -depth 8 "$tmp/root.png" || fail "screenshot failed"
+    /usr/bin/convert "$tmp/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*,[0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2,\3,\4/p' >"$tmp/pixels"
+}
+pixel() { awk -v k="$1,$2" '$1 == k { print $2; exit }' "$tmp/pixels"; }
+
+# menu_bar SCALE: the menu bar's height in device pixels, found from the
+# last screenshot: the rail's top edge (table row 12) lies 8 + 2 + 12
+# logical pixels below the client area's top.
+menu_bar() {
+    for y in $(seq 0 $((80 * $1))); do
+        if [ "$(pixel $((110 * $1)) "$y")" = "128,0,0" ]; then echo $((y - 22 * $1)); return; fi
+    done
+    fail "no table rail found in the window"
 }

@@ -17,24 +17,10 @@ xvfb_start 1400x1200x24
 dulmar_start env QT_SCALE_FACTOR=2 "$bin"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 966 ] || fail "window is $WIDTH device pixels wide, not 2 x 483"
 
-# Window-relative device pixels of a fresh screenshot, "x,y r,g,b" per line.
-shoot() {
-    /usr/bin/import -window root -depth 8 "$tmp/root.png" || fail "screenshot failed"
-    /usr/bin/convert "$tmp/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
-        sed -n 's/^\([0-9]*,[0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2,\3,\4/p' >"$tmp/pixels"
-}
-pixel() { awk -v k="$1,$2" '$1 == k { print $2; exit }' "$tmp/pixels"; }
-
 sleep 1
 shoot
 
-# The menu bar's height in device pixels, from the rail's top edge: table
-# row 12 lies 8 + 2 + 12 logical pixels below the client area's top.
-menu=
-for y in $(seq 0 160); do
-    if [ "$(pixel 220 "$y")" = "128,0,0" ]; then menu=$((y - 44)); break; fi
-done
-[ -n "$menu" ] || fail "no table rail found in the window"
+menu=$(menu_bar 2) || exit 1
 echo "menu bar: $menu device pixels"
 # Table pixel (x, y) covers device pixels 2(10 + x) .. 2(10 + x) + 1.
 ox=20

@@ -14,14 +14,6 @@ xvfb_start 1024x768x24
 dulmar_start "$bin"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 483 ] || fail "window is $WIDTH pixels wide, not 483"
 
-# Window-relative pixels of a fresh screenshot, one "x,y r,g,b" per line.
-shoot() {
-    /usr/bin/import -window root -depth 8 "$tmp/root.png" || fail "screenshot failed"
-    /usr/bin/convert "$tmp/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
-        sed -n 's/^\([0-9]*,[0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2,\3,\4/p' >"$tmp/pixels"
-}
-pixel() { awk -v k="$1,$2" '$1 == k { print $2; exit }' "$tmp/pixels"; }
-
 MAROON=128,0,0
 GREEN=0,128,0
 BLACK=0,0,0
@@ -31,13 +23,7 @@ WHITE=255,255,255
 sleep 1.5
 shoot
 
-# The menu bar's height, found from the table: the rail's top edge (table
-# row 12) lies 8 + 2 + 12 pixels below the client area's top.
-menu=
-for y in $(seq 0 80); do
-    if [ "$(pixel 110 "$y")" = "$MAROON" ]; then menu=$((y - 22)); break; fi
-done
-[ -n "$menu" ] || fail "no table rail found in the window"
+menu=$(menu_bar 1) || exit 1
 [ "$HEIGHT" -eq $((menu + 485)) ] || fail "window height $HEIGHT is not menu bar $menu + 485"
 echo "menu bar: $menu pixels"
 
