@@ -1,8 +1,8 @@
 // The game's window with all ten balls rolling for as long as it runs: a
 // measuring harness, not part of the game. It builds the real main window
-// and drives the real tick handler, but before every tick it keeps the ball
-// rolling (its motion time and the damping start afresh) and after it puts
-// a pocketed or slowed ball back on the cloth with a fresh speed.
+// on its real clock, and after every wake-up of its ball clock keeps each
+// ball rolling (its motion time and the damping start afresh) and puts a
+// pocketed or slowed ball back on the cloth with a fresh speed.
 //
 //   bench_dulmar_roll [--run MS] [--start chain|stagger|together]
 //
@@ -10,7 +10,8 @@
 // five seconds before the last half second (see tick_log.h).
 // --start says how the ten ball timers start: "chain" (the default) as in
 // play, each from within a tick of the ball before it, as a contact does;
-// "stagger" 2 ms apart, the worst spread; "together" all at once.
+// "stagger" 2 ms apart, a spread that play never makes (every contact wakes
+// a ball on the striker's own instant); "together" all at once.
 #include <QApplication>
 #include <QTimer>
 
@@ -23,7 +24,6 @@
 
 #include "game/game.h"
 #include "shell/main_window.h"
-#include "shell/qt_window_system.h"
 #include "tick_log.h"
 
 namespace {
@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<TickLog> log;
     if (runMs > 0) log = std::make_unique<TickLog>(runMs - 5500, 5000);
 
-    dulmar::Dulmar window;
+    dulmar::MainWindow window;
+    window.showEndBox = [&window](const QString&, const QString&) { window.endBoxClosed(); };
     dulmar::Game& game = window.game();
     dulmar::GameState& s = game.state();
-    dulmar::QtWindowSystem& ws = window.windowSystem();
-    ws.onMessageBox = [](const QString&, const QString&) {};
     std::unique_ptr<TickLog::PaintCounter> counter;
     if (log) {
         counter = std::make_unique<TickLog::PaintCounter>(log.get());
@@ -61,41 +60,51 @@ int main(int argc, char** argv) {
 
     auto kick = [&](int n, bool place) {
         const auto& k = kKick[static_cast<std::size_t>(n - 1)];
-        if (place) ws.moveShape(n, k[0], k[1]);
+        if (place) game.placeBall(n, k[0], k[1]);
         s.velX(n) = k[2];
         s.velY(n) = k[3];
     };
-    for (int n = 1; n <= dulmar::kBalls; ++n) {
-        kick(n, false);
-        ws.setTimerInterval(n, dulmar::kTimerPeriodMs);
-    }
+    for (int n = 1; n <= dulmar::kBalls; ++n) kick(n, false);
 
+    // After each wake-up of the window's ball clock (connected after the
+    // window's own handler): the ticks each ball had are logged, and every
+    // ball is kept rolling for the next.
     const bool chain = start == "chain";
-    ws.onTick = [&](int n) {
-        if (log) log->tick(n - 1);
-        s.moveTicks(n) = 0;
-        s.Damping = 1;
-        game.Timer_Timer(n);
-        const bool slow = std::fabs(s.velX(n)) + std::fabs(s.velY(n)) < 2;
-        if (s.pocketTicks(n) > 0 || slow) {
-            s.pocketTicks(n) = 0;
-            kick(n, true);
+    auto* ballClock = window.findChild<QTimer*>(QStringLiteral("ballClock"));
+    QObject::connect(ballClock, &QTimer::timeout, &window, [&] {
+        for (int n = 1; n <= dulmar::kBalls; ++n) {
+            const int ticks = s.moveTicks(n);
+            if (ticks <= 0) continue;
+            for (int i = 0; log && i < ticks; ++i) log->tick(n - 1);
+            s.moveTicks(n) = 0;
+            const bool slow = std::fabs(s.velX(n)) + std::fabs(s.velY(n)) < 2;
+            if (s.pocketTicks(n) > 0 || slow) {
+                s.pocketTicks(n) = 0;
+                kick(n, true);
+            }
+            if (!game.timer(n).enabled) game.wakeBall(n);
+            // As a contact does: the next ball starts on this one's tick.
+            if (chain && n < dulmar::kBalls && !game.timer(n + 1).enabled) game.wakeBall(n + 1);
         }
-        if (!ws.timerEnabled(n)) ws.setTimerEnabled(n, true);
-        if (chain && n < dulmar::kBalls && !ws.timerEnabled(n + 1)) ws.setTimerEnabled(n + 1, true);
-    };
+        s.damping = 1;
+        window.present();
+    });
 
     window.show();
     if (chain) {
-        ws.setTimerEnabled(1, true);
+        game.wakeBall(1);
     } else {
         for (int n = 1; n <= dulmar::kBalls; ++n) {
             if (start == "stagger")
-                QTimer::singleShot(2 * (n - 1), Qt::PreciseTimer, &window, [&ws, n] { ws.setTimerEnabled(n, true); });
+                QTimer::singleShot(2 * (n - 1), Qt::PreciseTimer, &window, [&window, n] {
+                    window.game().wakeBall(n);
+                    window.present();
+                });
             else
-                ws.setTimerEnabled(n, true);
+                game.wakeBall(n);
         }
     }
+    window.present();
     if (runMs > 0) QTimer::singleShot(runMs, &app, &QApplication::quit);
     const int status = QApplication::exec();
     if (log) log->print(stdout);

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "game/game.h"
-#include "headless.h"
 
 // Every heap allocation of the process is counted, so the benchmark can
 // show that a ball tick allocates nothing.
@@ -30,37 +29,34 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using dulmar::Game;
-using dulmar::HeadlessTable;
 
 // All ten balls rolling in open cloth, away from each other.
-void setUpRolling(HeadlessTable& table, Game& game) {
+void setUpRolling(Game& game) {
     for (int n = 1; n <= dulmar::kBalls; ++n) {
         const float l = 60.0f + 36.0f * static_cast<float>((n - 1) % 5);
         const float t = 80.0f + 150.0f * static_cast<float>((n - 1) / 5);
-        table.moveShape(n, l, t);
+        game.placeBall(n, l, t);
         game.state().velX(n) = 0.5f;
         game.state().velY(n) = 0.75f;
-        table.setTimerInterval(n, dulmar::kTimerPeriodMs);
-        table.setTimerEnabled(n, true);
+        game.setTimerPeriod(n, dulmar::kTimerPeriodMs);
+        game.setTimerEnabled(n, true);
     }
 }
 
 // Until every timer has stopped; a ball parked for good in a pocket it was
 // already counted in never stops, so give up after a minute of table time.
-void runToRest(HeadlessTable& table, Game& game) {
-    while (!table.idle() && table.now() < 60'000) table.run(game, 20);
+void runToRest(Game& game) {
+    while (game.nextDue() != dulmar::kNever && game.now() < 60'000) game.runUntil(game.now() + 20);
 }
 
 void BM_BallTick(benchmark::State& st) {
-    HeadlessTable table;
-    Game game(table);
-    game.Form_Load();
-    setUpRolling(table, game);
+    Game game;
+    setUpRolling(game);
     int n = 1;
     const long long allocationsBefore = g_allocations.load();
     for (auto _ : st) {
         game.state().moveTicks(n) = 0;  // keep it rolling
-        game.Timer_Timer(n);
+        game.tickBall(n);
         n = n == dulmar::kBalls ? 1 : n + 1;
     }
     benchmark::DoNotOptimize(game.state());
@@ -77,14 +73,12 @@ void BM_WholeShot(benchmark::State& st) {
     std::int64_t simulatedMs = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        HeadlessTable table;
-        Game game(table);
-        game.Form_Load();
-        game.PicBk_MouseMove(0, 0, 150.5f, 463);
+        Game game;
+        game.aim(150.5f, 463);
         st.ResumeTiming();
-        game.PicBk_DBLClick();
-        runToRest(table, game);
-        simulatedMs += table.now();
+        game.shoot();
+        runToRest(game);
+        simulatedMs += game.now();
     }
     st.counters["simulated_ms"] =
         benchmark::Counter(static_cast<double>(simulatedMs) / static_cast<double>(st.iterations()));
@@ -97,13 +91,11 @@ BENCHMARK(BM_WholeShot)->Unit(benchmark::kMicrosecond);
 void BM_TenBallRun(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
-        HeadlessTable table;
-        Game game(table);
-        game.Form_Load();
-        setUpRolling(table, game);
+        Game game;
+        setUpRolling(game);
         st.ResumeTiming();
-        runToRest(table, game);
-        benchmark::DoNotOptimize(table.now());
+        runToRest(game);
+        benchmark::DoNotOptimize(game.now());
     }
 }
 BENCHMARK(BM_TenBallRun)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "game/game.h"
-#include "headless.h"
 #include "invariants.h"
 
 namespace {
@@ -28,14 +27,6 @@ long residentKiB() {
     return -1;
 }
 
-// The table and the game played on it.
-class CountingGame {
-public:
-    CountingGame() : game(table) {}
-    dulmar::HeadlessTable table;
-    dulmar::Game game;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,27 +36,27 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<float> x(0, 315), y(0, 464);
     std::uniform_int_distribution<int> pause(1, 250), percent(0, 99);
 
-    CountingGame g;
-    g.game.Form_Load();
+    dulmar::Game game;
     long long ticks = 0, shots = 0, wins = 0, losses = 0;
-    g.table.onMessageBox = [&](std::string_view text, std::string_view) {
-        (text == "You Won!!!" ? wins : losses)++;
-    };
     const long startKiB = residentKiB();
     long peakKiB = startKiB;
     const auto start = std::chrono::steady_clock::now();
     while (ticks < target) {
-        if (percent(rng) == 0) g.game.mnuNew_Click();
-        g.game.PicBk_MouseMove(0, 0, x(rng), y(rng));
-        g.game.PicBk_DBLClick();
+        if (percent(rng) == 0) game.newGame();
+        game.aim(x(rng), y(rng));
+        game.shoot();
         ++shots;
         // Let the shot run for a while, sometimes to rest, sometimes cut short.
         const int steps = percent(rng) < 70 ? 1000 : pause(rng);
-        for (int i = 0; i < steps && !g.table.idle(); ++i) {
-            for (int n = 1; n <= dulmar::kBalls; ++n) ticks += g.table.timerEnabled(n) ? 1 : 0;
-            g.table.run(g.game, 20);
+        for (int i = 0; i < steps && game.nextDue() != dulmar::kNever; ++i) {
+            for (int n = 1; n <= dulmar::kBalls; ++n) ticks += game.timer(n).enabled ? 1 : 0;
+            game.runUntil(game.now() + 20);
+            if (game.endBoxOpen()) {
+                (game.endBoxText() == "You Won!!!" ? wins : losses)++;
+                game.acknowledgeEndBox();
+            }
         }
-        const std::string broken = dulmar::checkInvariants(g.game, g.table);
+        const std::string broken = dulmar::checkInvariants(game);
         if (!broken.empty()) {
             std::fprintf(stderr, "dulmar-soak: invariant broken after %lld shots: %s\n", shots,
                          broken.c_str());

@@ -1,40 +1,34 @@
-// A loaded game on the headless table, with message boxes recorded.
+// A new game, with helpers that set up a table and answer game-end boxes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <initializer_list>
-
 #include <string>
 #include <vector>
 
 #include "game/game.h"
-#include "headless.h"
 
 namespace dulmar {
 
 class TableTest : public ::testing::Test {
 protected:
-    TableTest() : game(table) {
-        table.onMessageBox = [this](std::string_view text, std::string_view title) {
-            boxes.push_back(std::string(title) + ": " + std::string(text));
-            if (duringBox) duringBox();
-        };
-        game.Form_Load();
-    }
-
     GameState& s() { return game.state(); }
-    void wake(int ball) {
-        table.setTimerInterval(ball, kTimerPeriodMs);
-        table.setTimerEnabled(ball, true);
+    void wake(int ball) { game.wakeBall(ball); }
+    // Answers an open game-end box with OK, as the player would; returns
+    // "TITLE: TEXT", or an empty string when none was open.
+    std::string answerBox() {
+        if (!game.endBoxOpen()) return {};
+        std::string box = std::string(kEndBoxTitle) + ": " + std::string(game.endBoxText());
+        game.acknowledgeEndBox();
+        return box;
     }
     // Ticks ball n until its timer stops; returns how many ticks it took.
     int ticksUntilStopped(int ball, int limit = 1000) {
         for (int i = 1; i <= limit; ++i) {
-            game.Timer_Timer(ball);
-            if (!table.timerEnabled(ball)) return i;
+            game.tickBall(ball);
+            if (!game.timer(ball).enabled) return i;
         }
         return -1;
     }
@@ -43,16 +37,13 @@ protected:
         int slot = 0;
         for (int n = 1; n <= kBalls; ++n) {
             if (std::find(keep.begin(), keep.end(), n) != keep.end()) continue;
-            table.moveShape(n, 60.0f + 40.0f * static_cast<float>(slot % 5),
-                            330.0f + 30.0f * static_cast<float>(slot / 5));
+            game.placeBall(n, 60.0f + 40.0f * static_cast<float>(slot % 5),
+                           330.0f + 30.0f * static_cast<float>(slot / 5));
             ++slot;
         }
     }
 
-    HeadlessTable table;
     Game game;
-    std::vector<std::string> boxes;
-    std::function<void()> duringBox;
 };
 
 }  // namespace dulmar

@@ -16,30 +16,30 @@ const char* const kInstructions =
 
 using RackTest = TableTest;
 
-void expectRacked(const HeadlessTable& table, const GameState& s) {
+void expectRacked(const Game& game, const GameState& s) {
     for (int n = 1; n <= kBalls; ++n) {
-        EXPECT_EQ(table.shapeLeft(n), kRack[n - 1][0]) << n;
-        EXPECT_EQ(table.shapeTop(n), kRack[n - 1][1]) << n;
-        EXPECT_TRUE(table.shapeVisible(n)) << n;
-        EXPECT_FALSE(table.timerEnabled(n)) << n;
+        EXPECT_EQ(game.ball(n).left, kRack[n - 1][0]) << n;
+        EXPECT_EQ(game.ball(n).top, kRack[n - 1][1]) << n;
+        EXPECT_TRUE(game.ball(n).visible) << n;
+        EXPECT_FALSE(game.timer(n).enabled) << n;
         EXPECT_EQ(s.moveTicks(n), 0);
         EXPECT_EQ(s.pocketTicks(n), 0);
     }
     for (int n = 2; n <= kBalls; ++n)
         for (int p = 1; p <= kPockets; ++p) EXPECT_EQ(s.pocketFlag(n, p), 0);
-    EXPECT_EQ(s.ShotCount, 0);
-    EXPECT_EQ(s.BallsLeft, 9);
-    EXPECT_EQ(s.Damping, 1);
-    EXPECT_EQ(table.text(TextId::Text1), "Shots : 0");
-    EXPECT_EQ(table.text(TextId::Text2), "Balls left : 9");
-    EXPECT_EQ(table.text(TextId::lblinfo), kInstructions);
+    EXPECT_EQ(s.shotCount, 0);
+    EXPECT_EQ(s.ballsLeft, 9);
+    EXPECT_EQ(s.damping, 1);
+    EXPECT_EQ(game.text(TextId::Shots), "Shots : 0");
+    EXPECT_EQ(game.text(TextId::BallsLeft), "Balls left : 9");
+    EXPECT_EQ(game.text(TextId::Info), kInstructions);
 }
 
 TEST_F(RackTest, LoadRacksTheBallsWithTimersOffAndNoPeriod) {
-    expectRacked(table, s());
-    for (int n = 1; n <= kBalls; ++n) EXPECT_EQ(table.timerInterval(n), 0);
-    EXPECT_TRUE(table.lines().empty());
-    EXPECT_EQ(s().MouseX, 0);
+    expectRacked(game, s());
+    for (int n = 1; n <= kBalls; ++n) EXPECT_EQ(game.timer(n).periodMs, 0);
+    EXPECT_TRUE(game.lines().empty());
+    EXPECT_EQ(s().mouseX, 0);
     EXPECT_EQ(s().velX(1), 0);
 }
 
@@ -51,16 +51,16 @@ TEST_F(RackTest, NoTwoRackedBallsTouch) {
             EXPECT_GT(std::hypot(dx, dy), 17.0) << a << "," << b;
         }
     // And the rules agree: a tick of any ball on a fresh rack finds no contact.
-    for (int n = 1; n <= kBalls; ++n) game.CheckContacts(n);
-    EXPECT_EQ(s().Damping, 1);
-    for (int n = 1; n <= kBalls; ++n) EXPECT_FALSE(table.timerEnabled(n));
+    for (int n = 1; n <= kBalls; ++n) game.checkContacts(n);
+    EXPECT_EQ(s().damping, 1);
+    for (int n = 1; n <= kBalls; ++n) EXPECT_FALSE(game.timer(n).enabled);
 }
 
 TEST_F(RackTest, NewGameResetsTheGameButKeepsMotionLeftovers) {
     // A game in full swing.
     for (int n = 1; n <= kBalls; ++n) {
-        table.moveShape(n, 50.5f + static_cast<float>(n), 60.25f);
-        table.setShapeVisible(n, n % 2 == 0);
+        game.placeBall(n, 50.5f + static_cast<float>(n), 60.25f);
+        game.setBallVisible(n, n % 2 == 0);
         wake(n);
         s().moveTicks(n) = 33;
         s().pocketTicks(n) = 12;
@@ -68,30 +68,30 @@ TEST_F(RackTest, NewGameResetsTheGameButKeepsMotionLeftovers) {
         s().velY(n) = -2.25f;
     }
     s().pocketFlag(6, 3) = 1;
-    s().ShotCount = 7;
-    s().BallsLeft = -2;
-    s().Damping = 99;
-    s().MouseX = 12.5f;
-    s().MouseY = 7.25f;
+    s().shotCount = 7;
+    s().ballsLeft = -2;
+    s().damping = 99;
+    s().mouseX = 12.5f;
+    s().mouseY = 7.25f;
     s().setBallX(1, 77.5);
     s().setBallX(5, 41);
-    s().PairDist[3] = 16.5f;
-    table.setText(TextId::lblinfo, "The black ball is gone!!! ...");
-    table.drawLine(1, 2, 3, 4, 0xFFFFFF);
+    s().pairDist[3] = 16.5f;
+    game.table().texts[static_cast<int>(TextId::Info)] = "The black ball is gone!!! ...";
+    game.table().lines.push_back({1, 2, 3, 4, 0xFFFFFF});
 
-    game.mnuNew_Click();
+    game.newGame();
 
-    expectRacked(table, s());
+    expectRacked(game, s());
     // Left alone: velocities, snapshots, pointer, pair values, periods, drawing.
     EXPECT_EQ(s().velX(10), 15.0f);
     EXPECT_EQ(s().velY(3), -2.25f);
-    EXPECT_EQ(s().MouseX, 12.5f);
-    EXPECT_EQ(s().MouseY, 7.25f);
+    EXPECT_EQ(s().mouseX, 12.5f);
+    EXPECT_EQ(s().mouseY, 7.25f);
     EXPECT_EQ(s().ballX(1), 77.5);
     EXPECT_EQ(s().ballX(5), 41);
-    EXPECT_EQ(s().PairDist[3], 16.5f);
-    for (int n = 1; n <= kBalls; ++n) EXPECT_EQ(table.timerInterval(n), kTimerPeriodMs);
-    EXPECT_EQ(table.lines().size(), 1u);
+    EXPECT_EQ(s().pairDist[3], 16.5f);
+    for (int n = 1; n <= kBalls; ++n) EXPECT_EQ(game.timer(n).periodMs, kTimerPeriodMs);
+    EXPECT_EQ(game.lines().size(), 1u);
 }
 
 struct ShotCase {
@@ -108,11 +108,11 @@ class ShotVelocity : public TableTest, public ::testing::WithParamInterface<Shot
 TEST_P(ShotVelocity, FromPointerOffset) {
     const ShotCase c = GetParam();
     const float cx = 160.5f, cy = 368.5f;  // the racked cue ball's centre
-    game.PicBk_MouseMove(1, 0, cx + c.dx, cy + c.dy);
-    game.PicBk_DBLClick();
+    game.aim(cx + c.dx, cy + c.dy);
+    game.shoot();
     EXPECT_EQ(s().velX(1), c.velX);
     EXPECT_EQ(s().velY(1), c.velY);
-    EXPECT_EQ(s().Damping, c.damping);
+    EXPECT_EQ(s().damping, c.damping);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,45 +137,45 @@ TEST_F(TableTest, ShotStopsEverythingAndStartsOnlyTheCueBall) {
     }
     s().velX(4) = 3.5f;
     s().pocketFlag(4, 2) = 1;
-    s().Damping = 9;
-    game.PicBk_MouseMove(0, 0, 100.25f, 400.5f);
-    game.PicBk_DBLClick();
+    s().damping = 9;
+    game.aim(100.25f, 400.5f);
+    game.shoot();
 
     for (int n = 1; n <= kBalls; ++n) {
-        EXPECT_EQ(table.timerEnabled(n), n == 1) << n;
+        EXPECT_EQ(game.timer(n).enabled, n == 1) << n;
         EXPECT_EQ(s().pocketTicks(n), 0);
         EXPECT_EQ(s().moveTicks(n), 37);  // a run the shot interrupts keeps its count
     }
-    EXPECT_EQ(table.timerInterval(1), kTimerPeriodMs);
+    EXPECT_EQ(game.timer(1).periodMs, kTimerPeriodMs);
     EXPECT_EQ(s().velX(4), 3.5f);
     EXPECT_EQ(s().pocketFlag(4, 2), 1);
-    EXPECT_EQ(s().ShotCount, 1);
-    EXPECT_EQ(table.text(TextId::Text1), "Shots : 1");
+    EXPECT_EQ(s().shotCount, 1);
+    EXPECT_EQ(game.text(TextId::Shots), "Shots : 1");
     EXPECT_EQ(s().ballX(1), 152);
     EXPECT_EQ(s().ballY(1), 360);
     // (160.5 - 100.25) / 5 = 12.05 -> 12; (368.5 - 400.5) / 5 = -6.4 -> -7.
     EXPECT_EQ(s().velX(1), 12);
     EXPECT_EQ(s().velY(1), -7);
-    EXPECT_EQ(s().Damping, 1);  // 12 is not below 10
-    ASSERT_EQ(table.lines().size(), 1u);
-    const Line l = table.lines()[0];
+    EXPECT_EQ(s().damping, 1);  // 12 is not below 10
+    ASSERT_EQ(game.lines().size(), 1u);
+    const Line l = game.lines()[0];
     EXPECT_EQ(l.x1, 100.25f);
     EXPECT_EQ(l.y1, 400.5f);
     EXPECT_EQ(l.x2, 160.5f);
     EXPECT_EQ(l.y2, 368.5f);
 
     // A second shot: counted again, and the new line goes over the old one.
-    game.PicBk_DBLClick();
-    EXPECT_EQ(table.text(TextId::Text1), "Shots : 2");
-    EXPECT_EQ(table.lines().size(), 2u);
+    game.shoot();
+    EXPECT_EQ(game.text(TextId::Shots), "Shots : 2");
+    EXPECT_EQ(game.lines().size(), 2u);
 }
 
 TEST_F(TableTest, ShotCounterHoldsAtItsLimit) {
-    s().ShotCount = kInt16Max - 1;
-    game.PicBk_DBLClick();
-    game.PicBk_DBLClick();
-    EXPECT_EQ(s().ShotCount, kInt16Max);
-    EXPECT_EQ(table.text(TextId::Text1), "Shots : 32767");
+    s().shotCount = kInt16Max - 1;
+    game.shoot();
+    game.shoot();
+    EXPECT_EQ(s().shotCount, kInt16Max);
+    EXPECT_EQ(game.text(TextId::Shots), "Shots : 32767");
 }
 
 TEST(Numeric, BallFiveSnapshotRoundsHalvesToEvenAndSaturates) {
@@ -187,9 +187,9 @@ TEST(Numeric, BallFiveSnapshotRoundsHalvesToEvenAndSaturates) {
                  {17.49, 17}, {17.51, 18}, {40000, kInt16Max}, {-40000, kInt16Min}};
     for (const auto& c : cases) {
         s.setBallX(5, c.in);
-        EXPECT_EQ(s.Ball5X, c.out) << c.in;
+        EXPECT_EQ(s.ballX(5), c.out) << c.in;
         s.setBallY(5, c.in);
-        EXPECT_EQ(s.Ball5Y, c.out) << c.in;
+        EXPECT_EQ(s.ballY(5), c.out) << c.in;
     }
     s.setBallX(4, 100.5);
     EXPECT_EQ(s.ballX(4), 100.5);  // every other ball keeps its fraction

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "headless.h"
+#include "game/game.h"
 #include "motion/geometry.h"
 
 namespace dulmar {
@@ -24,9 +24,9 @@ class GeometryMap : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryMap, ClassifiesPosition) {
     const auto c = GetParam();
-    const int pocket = PocketZoneAt(c.left, c.top);
-    const bool tb = OnTopOrBottomCushion(c.left, c.top);
-    const bool side = OnSideCushion(c.left, c.top);
+    const int pocket = pocketZoneAt(c.left, c.top);
+    const bool tb = onTopOrBottomCushion(c.left, c.top);
+    const bool side = onSideCushion(c.left, c.top);
     switch (c.where) {
     case Where::Free:
         EXPECT_EQ(pocket, 0);
@@ -70,26 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{-5, 230, Where::Pocket3}, GeometryCase{500, 230, Where::Pocket4},
         GeometryCase{500, 1000, Where::Pocket6}, GeometryCase{150, 230, Where::Free}));
 
-TEST(Geometry, EveryParkingPointLiesOnlyInItsOwnZone) {
+TEST(Geometry, EveryparkingPointLiesOnlyInItsOwnZone) {
     for (int p = 1; p <= 6; ++p) {
-        const Point pt = ParkingPoint(p);
-        EXPECT_EQ(PocketZoneAt(pt.left, pt.top), p);
-        for (int q = 1; q <= 6; ++q) EXPECT_EQ(InPocketZone(q, pt.left, pt.top), q == p);
-        EXPECT_FALSE(OnTopOrBottomCushion(pt.left, pt.top));
-        EXPECT_FALSE(OnSideCushion(pt.left, pt.top));
+        const Point pt = parkingPoint(p);
+        EXPECT_EQ(pocketZoneAt(pt.left, pt.top), p);
+        for (int q = 1; q <= 6; ++q) EXPECT_EQ(inPocketZone(q, pt.left, pt.top), q == p);
+        EXPECT_FALSE(onTopOrBottomCushion(pt.left, pt.top));
+        EXPECT_FALSE(onSideCushion(pt.left, pt.top));
     }
-    EXPECT_EQ(ParkingPoint(3).top, 226);
-    EXPECT_EQ(ParkingPoint(4).top, 222);
+    EXPECT_EQ(parkingPoint(3).top, 226);
+    EXPECT_EQ(parkingPoint(4).top, 222);
 }
 
 TEST(Geometry, AtMostOnePocketAndOneCushionAnywhere) {
     for (double t = -10; t <= 470; t += 0.5) {
         for (double l = -10; l <= 320; l += 0.5) {
             int zones = 0;
-            for (int p = 1; p <= 6; ++p) zones += InPocketZone(p, l, t) ? 1 : 0;
+            for (int p = 1; p <= 6; ++p) zones += inPocketZone(p, l, t) ? 1 : 0;
             ASSERT_LE(zones, 1) << l << "," << t;
-            const bool tb = OnTopOrBottomCushion(l, t);
-            const bool side = OnSideCushion(l, t);
+            const bool tb = onTopOrBottomCushion(l, t);
+            const bool side = onSideCushion(l, t);
             ASSERT_FALSE(tb && side) << l << "," << t;
             ASSERT_FALSE(zones == 1 && (tb || side)) << l << "," << t;
         }
@@ -107,11 +107,9 @@ class Clamp : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(Clamp, PullsBackOntoTheLine) {
     const auto c = GetParam();
-    HeadlessTable table;
-    table.moveShape(3, c.left, c.top);
-    ClampToCushions(table, 3);
-    EXPECT_EQ(table.shapeLeft(3), c.wantLeft);
-    EXPECT_EQ(table.shapeTop(3), c.wantTop);
+    const Point p = clampToCushions({c.left, c.top});
+    EXPECT_EQ(p.left, c.wantLeft);
+    EXPECT_EQ(p.top, c.wantTop);
 }
 
 INSTANTIATE_TEST_SUITE_P(

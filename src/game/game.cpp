@@ -1,104 +1,131 @@
 #include "game.h"
 
 #include <cmath>
-#include <string>
-
-#include "numeric.h"
+#include <utility>
 
 namespace dulmar {
 
 namespace {
 
-struct RackPlace {
-    float left;
-    float top;
-};
-
 // Ball 1 (white) 104 pixels below the black ball, and the nine object balls
 // in a tilted three-by-three block: neighbours are sqrt(320) apart, just
 // over the contact distance, so a fresh rack never touches.
-constexpr std::array<RackPlace, kBalls> kRack{{
-    {152, 360}, {128, 264}, {160, 280}, {144, 232}, {176, 248},
-    {152, 256}, {144, 272}, {136, 248}, {168, 264}, {160, 240},
+constexpr std::array<std::array<float, 2>, kBalls> kRack{{
+    {152, 360},
+    {128, 264},
+    {160, 280},
+    {144, 232},
+    {176, 248},
+    {152, 256},
+    {144, 272},
+    {136, 248},
+    {168, 264},
+    {160, 240},
 }};
 
-constexpr unsigned kCueLineColour = 0xFFFFFF;
+constexpr std::uint32_t kCueLineColour = 0xFFFFFF;
 
 }  // namespace
 
+Game::Game() {
+    // A cue line and a few more at most: reserved so a shot never allocates.
+    table_.lines.reserve(8);
+    newGame();
+}
+
+void Game::moveBall(int n, float left, float top) {
+    Ball& b = table_.balls[idx(n)];
+    if (b.left == left && b.top == top) return;
+    b.left = left;
+    b.top = top;
+    changes_.balls |= static_cast<std::uint16_t>(1u << (n - 1));
+}
+
+void Game::placeBall(int n, float left, float top) { moveBall(n, left, top); }
+
+void Game::setBallVisible(int n, bool visible) {
+    Ball& b = table_.balls[idx(n)];
+    if (b.visible == visible) return;
+    b.visible = visible;
+    changes_.balls |= static_cast<std::uint16_t>(1u << (n - 1));
+}
+
+void Game::setText(TextId id, std::string value) {
+    std::string& t = table_.texts[static_cast<std::size_t>(id)];
+    if (t == value) return;
+    t = std::move(value);
+    changes_.texts |= static_cast<std::uint8_t>(1u << static_cast<int>(id));
+}
+
+void Game::drawLine(float x1, float y1, float x2, float y2, std::uint32_t rgb) {
+    table_.lines.push_back({x1, y1, x2, y2, rgb});
+    changes_.lines = true;
+}
+
+void Game::clearDrawing() {
+    if (table_.lines.empty()) return;
+    table_.lines.clear();
+    changes_.lines = true;
+}
+
 void Game::writeInstructions() {
-    ws_.setText(TextId::lblinfo, "Double-click behind the white ball to shoot. ");
-    ws_.setText(TextId::lblinfo, ws_.text(TextId::lblinfo) +
-                                     "Distance from the ball increases shot strength and length.");
+    // Written in two steps, the second appended to what the first left.
+    setText(TextId::Info, "Double-click behind the white ball to shoot. ");
+    setText(TextId::Info, text(TextId::Info) + "Distance from the ball increases shot strength and length.");
 }
 
-void Game::writeBallsLeft() {
-    ws_.setText(TextId::Text2, "Balls left : " + std::to_string(s_.BallsLeft));
-}
+void Game::writeShots() { setText(TextId::Shots, "Shots : " + std::to_string(s_.shotCount)); }
 
-void Game::Form_Load() {
-    for (int n = 1; n <= kBalls; ++n) ws_.setTimerEnabled(n, false);
-    s_.MoveTicks.fill(0);
-    s_.PocketTicks.fill(0);
-    for (auto& row : s_.PocketFlag) row.fill(0);
-    s_.ShotCount = 0;
-    s_.BallsLeft = 9;
-    s_.Damping = 1;
-    writeInstructions();
-    NewGame();
-}
+void Game::writeBallsLeft() { setText(TextId::BallsLeft, "Balls left : " + std::to_string(s_.ballsLeft)); }
 
-void Game::NewGame() {
-    for (int n = 1; n <= kBalls; ++n) ws_.setTimerEnabled(n, false);
-    s_.MoveTicks.fill(0);
-    s_.PocketTicks.fill(0);
-    for (auto& row : s_.PocketFlag) row.fill(0);
+void Game::newGame() {
+    for (int n = 1; n <= kBalls; ++n) setTimerEnabled(n, false);
+    s_.moveTickCounts.fill(0);
+    s_.pocketTickCounts.fill(0);
+    for (auto& row : s_.pocketFlags) row.fill(0);
     writeInstructions();
     for (int n = 1; n <= kBalls; ++n) {
-        const RackPlace& r = kRack[static_cast<std::size_t>(n - 1)];
-        ws_.moveShape(n, r.left, r.top);
-        ws_.setShapeVisible(n, true);
+        moveBall(n, kRack[idx(n)][0], kRack[idx(n)][1]);
+        setBallVisible(n, true);
     }
-    s_.ShotCount = 0;
-    s_.BallsLeft = 9;
-    s_.Damping = 1;
-    ws_.setText(TextId::Text1, "Shots : " + std::to_string(s_.ShotCount));
+    s_.shotCount = 0;
+    s_.ballsLeft = 9;
+    s_.damping = 1;
+    writeShots();
     writeBallsLeft();
 }
 
-void Game::PicBk_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y) {
-    s_.MouseX = x;
-    s_.MouseY = y;
+void Game::aim(float x, float y) {
+    s_.mouseX = x;
+    s_.mouseY = y;
 }
 
-void Game::PicBk_DBLClick() {
-    s_.PocketTicks.fill(0);
-    for (int n = 1; n <= kBalls; ++n) ws_.setTimerEnabled(n, false);
-    s_.Damping = 1;
-    s_.ShotCount = saturatingIncrement(s_.ShotCount);
-    ws_.setText(TextId::Text1, "Shots : " + std::to_string(s_.ShotCount));
+void Game::shoot() {
+    s_.pocketTickCounts.fill(0);
+    for (int n = 1; n <= kBalls; ++n) setTimerEnabled(n, false);
+    s_.damping = 1;
+    s_.shotCount = saturatingIncrement(s_.shotCount);
+    writeShots();
 
-    s_.setBallX(kCueBall, ws_.shapeLeft(kCueBall));
-    s_.setBallY(kCueBall, ws_.shapeTop(kCueBall));
+    s_.setBallX(kCueBall, ball(kCueBall).left);
+    s_.setBallY(kCueBall, ball(kCueBall).top);
     // Away from the pointer, a fifth of its distance from the centre, taken
     // down to a whole number (floor, also for negative values).
     const double bx = s_.ballX(kCueBall);
     const double by = s_.ballY(kCueBall);
-    s_.velX(kCueBall) = toSingle(std::floor((bx + 8.5 - s_.MouseX) / 5));
-    s_.velY(kCueBall) = toSingle(std::floor((by + 8.5 - s_.MouseY) / 5));
+    s_.velX(kCueBall) = toSingle(std::floor((bx + 8.5 - s_.mouseX) / 5));
+    s_.velY(kCueBall) = toSingle(std::floor((by + 8.5 - s_.mouseY) / 5));
     // Signed on purpose: any shot up and to the left counts as weak.
-    if (s_.velX(kCueBall) < 10 && s_.velY(kCueBall) < 10) s_.Damping = 2;
+    if (s_.velX(kCueBall) < 10 && s_.velY(kCueBall) < 10) s_.damping = 2;
 
-    ws_.drawLine(s_.MouseX, s_.MouseY, toSingle(bx + 8.5), toSingle(by + 8.5), kCueLineColour);
-    ws_.setTimerInterval(kCueBall, kTimerPeriodMs);
-    ws_.setTimerEnabled(kCueBall, true);
+    drawLine(s_.mouseX, s_.mouseY, toSingle(bx + 8.5), toSingle(by + 8.5), kCueLineColour);
+    wakeBall(kCueBall);
 }
 
-void Game::showEndOfGame(const char* text) {
-    inMessageBox_ = true;
-    ws_.messageBox(text, "Dulmar");
-    inMessageBox_ = false;
-    NewGame();
+void Game::acknowledgeEndBox() {
+    if (!endBoxOpen()) return;
+    endBoxText_ = nullptr;
+    newGame();
 }
 
 }  // namespace dulmar

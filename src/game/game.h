@@ -1,15 +1,21 @@
-// The game's state and its event handlers.
+// The game: its variables, what stands on the table, the ball timers'
+// schedule, and the handlers that change them.
 //
-// Everything runs on one thread as handlers that each run to their end. The
-// window system (Qt or the headless driver) calls these handlers and shows
-// what they set through the WindowSystem interface.
+// Everything runs on one thread as calls that each run to their end. The
+// rules own every piece of state they read; a front end (the Qt window, the
+// headless driver, a web page) passes input and time in, and takes out what
+// changed, to be drawn, and a request to show the game-end box. Positions
+// are pixels of the 315 x 464 table picture, as floats.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "numeric.h"
-#include "window_system.h"
 
 namespace dulmar {
 
@@ -17,108 +23,202 @@ inline constexpr int kBalls = 10;
 inline constexpr int kPockets = 6;
 inline constexpr int kCueBall = 1;
 inline constexpr int kBlackBall = 6;
-// Ball 5's snapshot is kept in whole pixels, as two 16-bit Integers.
+// Ball 5's snapshot is kept in whole pixels, as two 16-bit integers.
 inline constexpr int kWholePixelBall = 5;
 inline constexpr int kPairs = kBalls * (kBalls - 1) / 2;
 inline constexpr int kTimerPeriodMs = 20;
+// A late front end runs at most this much missed time at once; the rest
+// is dropped (see Game::advanceTo).
+inline constexpr std::int64_t kMaxCatchUpMs = 100;
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+inline constexpr char kEndBoxTitle[] = "Dulmar";
 
 // Index of the unordered pair {a, b}, a < b, in the order (1,2), (1,3), ...,
 // (1,10), (2,3), ..., (9,10).
-constexpr int pairIndex(int a, int b) {
-    return (a - 1) * kBalls - (a - 1) * a / 2 + (b - a - 1);
-}
+constexpr int pairIndex(int a, int b) { return (a - 1) * kBalls - (a - 1) * a / 2 + (b - a - 1); }
 
-// Integers are 16-bit signed, the rest 32-bit floats. Arrays are indexed
-// from 0 for ball 1; use the accessors, which take the ball number.
+// The shot counter, the balls-left counter and the information text.
+enum class TextId { Shots, BallsLeft, Info };
+inline constexpr int kTexts = 3;
+
+// A ball on the table: the left and top of its 17 x 17 shape.
+struct Ball {
+    float left = 0;
+    float top = 0;
+    bool visible = true;
+};
+
+// A ball's timer. It fires every periodMs while enabled; a period of 0
+// never fires. dueMs is the next firing, valid while it can fire.
+struct BallTimer {
+    bool enabled = false;
+    int periodMs = 0;
+    std::int64_t dueMs = 0;
+};
+
+// A line drawn on the table, under the balls; the pen is 2 pixels wide.
+struct Line {
+    float x1, y1, x2, y2;
+    std::uint32_t rgb;  // 0xRRGGBB
+};
+
+struct Table {
+    std::array<Ball, kBalls> balls{};
+    std::array<std::string, kTexts> texts{};
+    std::vector<Line> lines;  // oldest first, since the drawing was last cleared
+};
+
+// What changed since the front end last took the changes.
+struct Changes {
+    std::uint16_t balls = 0;  // bit n - 1: ball n moved, appeared or vanished
+    std::uint8_t texts = 0;   // bit of each TextId written
+    bool lines = false;       // a line drawn, or the drawing cleared
+
+    bool ball(int n) const { return (balls >> (n - 1) & 1u) != 0; }
+    bool text(TextId id) const { return (texts >> static_cast<int>(id) & 1u) != 0; }
+    bool any() const { return balls != 0 || texts != 0 || lines; }
+};
+
+// The game variables. Counters are 16-bit signed, the rest 32-bit floats;
+// the accessors take the ball number.
 struct GameState {
-    std::array<std::array<std::int16_t, kPockets>, kBalls - 1> PocketFlag{};  // balls 2..10
-    std::int16_t ShotCount = 0;
-    std::int16_t BallsLeft = 0;
-    std::int16_t Damping = 0;
-    std::array<std::int16_t, kBalls> MoveTicks{};
-    std::array<std::int16_t, kBalls> PocketTicks{};
-    float MouseX = 0;
-    float MouseY = 0;
-    // Snapshot of each ball's left and top; ball 5's slots are unused, its
-    // pair lives in Ball5X/Ball5Y.
-    std::array<float, kBalls> BallXf{};
-    std::array<float, kBalls> BallYf{};
-    std::int16_t Ball5X = 0;
-    std::int16_t Ball5Y = 0;
-    std::array<float, kBalls> VelXs{};
-    std::array<float, kBalls> VelYs{};
-    std::array<float, kPairs> PairDX{};
-    std::array<float, kPairs> PairDY{};
-    std::array<float, kPairs> PairDist{};
+    std::array<std::array<std::int16_t, kPockets>, kBalls - 1> pocketFlags{};  // balls 2..10
+    std::int16_t shotCount = 0;
+    std::int16_t ballsLeft = 0;
+    std::int16_t damping = 0;
+    float mouseX = 0;
+    float mouseY = 0;
+    std::array<std::int16_t, kBalls> moveTickCounts{};
+    std::array<std::int16_t, kBalls> pocketTickCounts{};
+    std::array<float, kBalls> velXs{};
+    std::array<float, kBalls> velYs{};
+    // Each ball's position snapshot; ball 5's holds whole numbers only.
+    std::array<float, kBalls> snapXs{};
+    std::array<float, kBalls> snapYs{};
+    // Contact work values of each pair.
+    std::array<float, kPairs> pairDX{};
+    std::array<float, kPairs> pairDY{};
+    std::array<float, kPairs> pairDist{};
 
-    std::int16_t& pocketFlag(int ball, int pocket) { return PocketFlag[ball - 2][pocket - 1]; }
-    std::int16_t pocketFlag(int ball, int pocket) const { return PocketFlag[ball - 2][pocket - 1]; }
-    std::int16_t& moveTicks(int ball) { return MoveTicks[ball - 1]; }
-    std::int16_t moveTicks(int ball) const { return MoveTicks[ball - 1]; }
-    std::int16_t& pocketTicks(int ball) { return PocketTicks[ball - 1]; }
-    std::int16_t pocketTicks(int ball) const { return PocketTicks[ball - 1]; }
-    float& velX(int ball) { return VelXs[ball - 1]; }
-    float velX(int ball) const { return VelXs[ball - 1]; }
-    float& velY(int ball) { return VelYs[ball - 1]; }
-    float velY(int ball) const { return VelYs[ball - 1]; }
+    std::int16_t& pocketFlag(int ball, int pocket) { return pocketFlags[ball - 2][pocket - 1]; }
+    std::int16_t pocketFlag(int ball, int pocket) const { return pocketFlags[ball - 2][pocket - 1]; }
+    std::int16_t& moveTicks(int ball) { return moveTickCounts[ball - 1]; }
+    std::int16_t moveTicks(int ball) const { return moveTickCounts[ball - 1]; }
+    std::int16_t& pocketTicks(int ball) { return pocketTickCounts[ball - 1]; }
+    std::int16_t pocketTicks(int ball) const { return pocketTickCounts[ball - 1]; }
+    float& velX(int ball) { return velXs[ball - 1]; }
+    float velX(int ball) const { return velXs[ball - 1]; }
+    float& velY(int ball) { return velYs[ball - 1]; }
+    float velY(int ball) const { return velYs[ball - 1]; }
 
-    double ballX(int ball) const {
-        return ball == kWholePixelBall ? Ball5X : static_cast<double>(BallXf[ball - 1]);
-    }
-    double ballY(int ball) const {
-        return ball == kWholePixelBall ? Ball5Y : static_cast<double>(BallYf[ball - 1]);
-    }
-    // Stores into the variable's own type: float, or for ball 5 an Integer.
-    void setBallX(int ball, double v) {
-        if (ball == kWholePixelBall)
-            Ball5X = roundToInt16(v);
-        else
-            BallXf[ball - 1] = toSingle(v);
-    }
-    void setBallY(int ball, double v) {
-        if (ball == kWholePixelBall)
-            Ball5Y = roundToInt16(v);
-        else
-            BallYf[ball - 1] = toSingle(v);
+    double ballX(int ball) const { return snapXs[ball - 1]; }
+    double ballY(int ball) const { return snapYs[ball - 1]; }
+    // Stores into the variable's own type: a float, or for ball 5 a 16-bit
+    // integer (which a float holds exactly).
+    void setBallX(int ball, double v) { snapXs[ball - 1] = snapshotValue(ball, v); }
+    void setBallY(int ball, double v) { snapYs[ball - 1] = snapshotValue(ball, v); }
+
+private:
+    static float snapshotValue(int ball, double v) {
+        return ball == kWholePixelBall ? static_cast<float>(roundToInt16(v)) : toSingle(v);
     }
 };
 
 class Game {
 public:
-    explicit Game(WindowSystem& ws) : ws_(ws) {}
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
+    // A game as the program starts it: racked, counters written, every ball
+    // timer off with period 0, nothing drawn, time 0.
+    Game();
 
     GameState& state() { return s_; }
     const GameState& state() const { return s_; }
+    const Table& table() const { return table_; }
+    // For the driver's and the tests' set-ups; changes made here are not
+    // reported by takeChanges().
+    Table& table() { return table_; }
+    const Ball& ball(int n) const { return table_.balls[idx(n)]; }
+    const BallTimer& timer(int n) const { return timers_[idx(n)]; }
+    const std::string& text(TextId id) const { return table_.texts[static_cast<std::size_t>(id)]; }
+    const std::vector<Line>& lines() const { return table_.lines; }
 
-    // Main window.
-    void Form_Load();
-    void NewGame();
-    void mnuNew_Click() { NewGame(); }
+    // What changed since the last call, and forgets it.
+    Changes takeChanges() {
+        const Changes c = changes_;
+        changes_ = {};
+        return c;
+    }
 
-    // The table: aiming and the shot.
-    void PicBk_MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
-    void PicBk_DBLClick();
+    // --- The player.
+    void newGame();
+    // The pointer moved over the table to (x, y).
+    void aim(float x, float y);
+    // A double-click on the table.
+    void shoot();
 
-    // Ball n's timer fired (n = 1 .. 10): Timer1_Timer ... Timer10_Timer.
-    void Timer_Timer(int ball);
+    // --- The game-end box. A tick that wins or loses the game asks for it;
+    // while it is open no ball tick runs, and the new game starts when the
+    // front end reports it closed.
+    bool endBoxOpen() const { return endBoxText_ != nullptr; }
+    std::string_view endBoxText() const { return endBoxText_ ? endBoxText_ : ""; }
+    void acknowledgeEndBox();
 
-    // The contact stage of ball n's tick.
-    void CheckContacts(int ball);
+    // --- One tick of ball n (1 .. 10), and its contact stage.
+    void tickBall(int n);
+    void checkContacts(int n);
 
-    // True while a game-end message box is open: ticks that fall due then
-    // are dropped, so the table stands still until the new game.
-    bool inMessageBox() const { return inMessageBox_; }
+    // --- Set-ups that bypass play (the driver's place, show, hide, timer).
+    void placeBall(int n, float left, float top);
+    void setBallVisible(int n, bool visible);
+    void setTimerEnabled(int n, bool enabled);
+    void setTimerPeriod(int n, int milliseconds);
+    // What a contact does to a ball at rest: period 20 ms, enabled.
+    void wakeBall(int n) {
+        setTimerPeriod(n, kTimerPeriodMs);
+        setTimerEnabled(n, true);
+    }
+
+    // --- Time. The game's own clock, in milliseconds from its start.
+    std::int64_t now() const { return now_; }
+    // When the next tick falls due; kNever when none will (or while the
+    // game-end box is open, when ticks are dropped).
+    std::int64_t nextDue() const;
+    // Runs every tick due up to and including time t, then makes t the
+    // present. Stops early, at the instant of the tick, when a tick opens
+    // the game-end box; the ticks due while the box is open are dropped.
+    void runUntil(std::int64_t t);
+
+    // The same on a front end's clock, which may jump: a front end whose
+    // event loop was late by up to kMaxCatchUpMs has every missed tick run
+    // now, in order, so it shows what the driver shows; a longer stall (a
+    // suspended machine, a hidden page) holds the game still for the rest,
+    // so the balls never leap and the catch-up stays short.
+    void advanceTo(std::int64_t frontEndMs);
+    // nextDue() on the front end's clock.
+    std::int64_t nextDueOnFrontEndClock() const {
+        const std::int64_t due = nextDue();
+        return due == kNever ? kNever : due + frontEndOffset_;
+    }
 
 private:
-    void showEndOfGame(const char* text);
+    static std::size_t idx(int n) { return static_cast<std::size_t>(n - 1); }
+    void moveBall(int n, float left, float top);
+    void setText(TextId id, std::string value);
+    void drawLine(float x1, float y1, float x2, float y2, std::uint32_t rgb);
+    void clearDrawing();
+    void writeShots();
     void writeBallsLeft();
     void writeInstructions();
+    void openEndBox(const char* text) { endBoxText_ = text; }
+    void dropDueTicks(std::int64_t until);
 
-    WindowSystem& ws_;
     GameState s_;
-    bool inMessageBox_ = false;
+    Table table_;
+    std::array<BallTimer, kBalls> timers_{};
+    Changes changes_;
+    const char* endBoxText_ = nullptr;
+    std::int64_t now_ = 0;
+    // Front-end time minus game time: grows by what a long stall dropped.
+    std::int64_t frontEndOffset_ = 0;
 };
 
 }  // namespace dulmar

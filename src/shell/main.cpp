@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     // The desktop entry's name, so that a desktop ties the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dulmar.Dulmar"));
 
-    dulmar::Dulmar window;
+    dulmar::MainWindow window;
     window.show();
     return QApplication::exec();
 }

@@ -8,18 +8,20 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTime>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 
 #include "art.h"
 #include "instructions_dialog.h"
-#include "qt_window_system.h"
 #include "table_view.h"
 
 namespace dulmar {
@@ -128,7 +130,7 @@ QString clockFormat(const QLocale& locale) {
     return out.trimmed();
 }
 
-Dulmar::Dulmar(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Dulmar"));
@@ -154,100 +156,171 @@ Dulmar::Dulmar(QWidget* parent)
     client->setPalette(clientPalette);
     setCentralWidget(client);
 
-    PicBk_ = new TableView(scene_, client);
-    PicBk_->setObjectName(QStringLiteral("PicBk"));
-    PicBk_->setGeometry(QRect(QPoint(8, 8), PicBk_->sizeHint()));
+    table_ = new TableView(game_.table(), client);
+    table_->setObjectName(QStringLiteral("PicBk"));
+    table_->setGeometry(QRect(QPoint(8, 8), table_->sizeHint()));
 
-    lblinfo_ = makeLabel(client, "lblinfo", {344, 48, 121, 89}, qRgb(255, 128, 255),
-                         Qt::AlignLeft | Qt::AlignTop);
-    lblinfo_->setWordWrap(true);
-    Text1_ = makeTextBox(client, "Text1", {360, 200, 97, 27}, qRgb(255, 0, 255));
-    Text2_ = makeTextBox(client, "Text2", {360, 296, 97, 25}, qRgb(192, 0, 192));
-    Label1_ = makeLabel(client, "Label1", {360, 384, 97, 25}, qRgb(192, 0, 192), Qt::AlignCenter);
+    infoLabel_ = makeLabel(client, "lblinfo", {344, 48, 121, 89}, qRgb(255, 128, 255),
+                           Qt::AlignLeft | Qt::AlignTop);
+    infoLabel_->setWordWrap(true);
+    shotsBox_ = makeTextBox(client, "Text1", {360, 200, 97, 27}, qRgb(255, 0, 255));
+    ballsLeftBox_ = makeTextBox(client, "Text2", {360, 296, 97, 25}, qRgb(192, 0, 192));
+    clockLabel_ = makeLabel(client, "Label1", {360, 384, 97, 25}, qRgb(192, 0, 192), Qt::AlignCenter);
 
     buildMenus();
     makeAccessible();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    ws_ = std::make_unique<QtWindowSystem>(
-        scene_, QtWindowSystem::Controls{PicBk_, Text1_, Text2_, lblinfo_, this});
-    game_ = std::make_unique<Game>(*ws_);
-    ws_->onTick = [game = game_.get()](int ball) { game->Timer_Timer(ball); };
-    connect(PicBk_, &TableView::mouseMoved, this, &Dulmar::PicBk_MouseMove);
-    connect(PicBk_, &TableView::doubleClicked, this, &Dulmar::PicBk_DBLClick);
+    connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
+    connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
 
-    game_->Form_Load();
+    elapsed_.start();
+    clock_ = [this] { return elapsed_.elapsed(); };
+    ballClock_.setObjectName(QStringLiteral("ballClock"));
+    ballClock_.setSingleShot(true);
+    // Coarse timers drift by up to 5%, and the rules count ticks.
+    ballClock_.setTimerType(Qt::PreciseTimer);
+    connect(&ballClock_, &QTimer::timeout, this, &MainWindow::runDueTicks);
 
-    Timer11_.setObjectName(QStringLiteral("Timer11"));
-    connect(&Timer11_, &QTimer::timeout, this, &Dulmar::Timer11_Timer);
-    Timer11_.start(kClockPeriodMs);
+    showEndBox = [this](const QString& text, const QString& title) {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        connect(box, &QDialog::finished, this, &MainWindow::endBoxClosed);
+        box->show();
+    };
+
+    // The rules start racked; the texts are written once here.
+    game_.takeChanges();
+    shotsBox_->setText(QString::fromStdString(game_.text(TextId::Shots)));
+    ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
+    infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
+
+    clockTimer_.setObjectName(QStringLiteral("Timer11"));
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::updateClock);
+    clockTimer_.start(kClockPeriodMs);
 
     adjustSize();
 }
 
-Dulmar::~Dulmar() = default;
+MainWindow::~MainWindow() = default;
 
-void Dulmar::makeAccessible() {
+void MainWindow::makeAccessible() {
     // Marked before they are named: naming one already makes its interface.
-    lblinfo_->setProperty(kCaptionProperty, true);
-    Label1_->setProperty(kCaptionProperty, true);
-    describe(PicBk_, tr("Billiard table"),
+    infoLabel_->setProperty(kCaptionProperty, true);
+    clockLabel_->setProperty(kCaptionProperty, true);
+    describe(table_, tr("Billiard table"),
              tr("The pointer is the tip of the cue; double-click to shoot the white ball away from it."));
-    describe(lblinfo_, tr("Information"), tr("How to shoot, and what happened in the game"));
-    describe(Text1_, tr("Shots"), tr("Shots played in this game"));
-    describe(Text2_, tr("Balls left"), tr("Object balls still on the table"));
-    describe(Label1_, tr("Clock"), tr("The time of day"));
+    describe(infoLabel_, tr("Information"), tr("How to shoot, and what happened in the game"));
+    describe(shotsBox_, tr("Shots"), tr("Shots played in this game"));
+    describe(ballsLeftBox_, tr("Balls left"), tr("Object balls still on the table"));
+    describe(clockLabel_, tr("Clock"), tr("The time of day"));
 
     // The keyboard starts on the table rather than in the shot counter,
     // whose blinking caret would look like something to type into.
-    PicBk_->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(PicBk_, Text1_);
-    setTabOrder(Text1_, Text2_);
-    PicBk_->setFocus();
+    table_->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(table_, shotsBox_);
+    setTabOrder(shotsBox_, ballsLeftBox_);
+    table_->setFocus();
 }
 
-void Dulmar::buildMenus() {
+void MainWindow::buildMenus() {
     menuBar()->setNativeMenuBar(false);
 
-    QMenu* mnuGame = menuBar()->addMenu(tr("&Game"));
-    mnuGame->setObjectName(QStringLiteral("mnuGame"));
-    QAction* mnuNew = mnuGame->addAction(tr("&New"));
-    mnuNew->setObjectName(QStringLiteral("mnuNew"));
-    mnuNew->setShortcut(Qt::Key_F2);
-    connect(mnuNew, &QAction::triggered, this, &Dulmar::mnuNew_Click);
-    mnuGame->addSeparator()->setObjectName(QStringLiteral("o"));
-    QAction* mnuExit = mnuGame->addAction(tr("E&xit"));
-    mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    connect(mnuExit, &QAction::triggered, this, &Dulmar::mnuexit_Click);
+    QMenu* gameMenu = menuBar()->addMenu(tr("&Game"));
+    gameMenu->setObjectName(QStringLiteral("mnuGame"));
+    QAction* newAction = gameMenu->addAction(tr("&New"));
+    newAction->setObjectName(QStringLiteral("mnuNew"));
+    newAction->setShortcut(Qt::Key_F2);
+    connect(newAction, &QAction::triggered, this, &MainWindow::newGame);
+    gameMenu->addSeparator()->setObjectName(QStringLiteral("o"));
+    QAction* exitAction = gameMenu->addAction(tr("E&xit"));
+    exitAction->setObjectName(QStringLiteral("mnuExit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* mnuInstructions = mnuHelp->addAction(tr("&Playing Instructions..."));
-    mnuInstructions->setObjectName(QStringLiteral("mnuInstructions"));
-    mnuInstructions->setShortcut(Qt::Key_F1);
-    connect(mnuInstructions, &QAction::triggered, this, &Dulmar::mnuInstructions_Click);
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
+    QAction* instructionsAction = helpMenu->addAction(tr("&Playing Instructions..."));
+    instructionsAction->setObjectName(QStringLiteral("mnuInstructions"));
+    instructionsAction->setShortcut(Qt::Key_F1);
+    connect(instructionsAction, &QAction::triggered, this, &MainWindow::showInstructions);
 }
 
-void Dulmar::mnuNew_Click() { game_->mnuNew_Click(); }
+void MainWindow::setClock(std::function<std::int64_t()> clock) {
+    clock_ = std::move(clock);
+    armBallClock();
+}
 
-void Dulmar::mnuexit_Click() { close(); }
+// Every input first brings the table up to its own moment, so that a
+// late event loop never lets an input overtake a tick that was due before it.
+void MainWindow::newGame() {
+    game_.advanceTo(clock_());
+    game_.newGame();
+    present();
+}
 
-void Dulmar::mnuInstructions_Click() {
+void MainWindow::aim(float x, float y) {
+    game_.advanceTo(clock_());
+    game_.aim(x, y);
+    present();
+}
+
+void MainWindow::shoot() {
+    game_.advanceTo(clock_());
+    game_.shoot();
+    present();
+}
+
+void MainWindow::runDueTicks() {
+    game_.advanceTo(clock_());
+    present();
+}
+
+void MainWindow::present() {
+    const Changes c = game_.takeChanges();
+    if (c.balls != 0) table_->ballsChanged(c.balls);
+    if (c.lines) table_->linesChanged();
+    if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game_.text(TextId::Shots)));
+    if (c.text(TextId::BallsLeft))
+        ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
+    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
+    if (game_.endBoxOpen() && !endBoxShown_) {
+        endBoxShown_ = true;
+        showEndBox(QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
+                   QString::fromLatin1(kEndBoxTitle));
+    }
+    armBallClock();
+}
+
+void MainWindow::endBoxClosed() {
+    if (!endBoxShown_) return;
+    endBoxShown_ = false;
+    game_.acknowledgeEndBox();
+    present();
+}
+
+void MainWindow::armBallClock() {
+    const std::int64_t due = game_.nextDueOnFrontEndClock();
+    if (due == kNever) {
+        ballClock_.stop();
+        return;
+    }
+    const std::int64_t wait = std::clamp<std::int64_t>(due - clock_(), 0, std::numeric_limits<int>::max());
+    ballClock_.start(static_cast<int>(wait));
+}
+
+void MainWindow::showInstructions() {
     // Made afresh at each opening, gone at its closing: it keeps nothing.
     frmInstructBox dialog(this);
     dialog.exec();
 }
 
-void Dulmar::Timer11_Timer() {
+void MainWindow::updateClock() {
     const QLocale locale = QLocale::system();
-    Label1_->setText(locale.toString(QTime::currentTime(), clockFormat(locale)));
+    clockLabel_->setText(locale.toString(QTime::currentTime(), clockFormat(locale)));
 }
 
-void Dulmar::PicBk_MouseMove(float x, float y) { game_->PicBk_MouseMove(0, 0, x, y); }
-
-void Dulmar::PicBk_DBLClick() { game_->PicBk_DBLClick(); }
-
-void Dulmar::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Here the native window exists, so its frame is known, but it is not
     // on the screen yet: it appears in the middle at once.
@@ -259,7 +332,7 @@ void Dulmar::showEvent(QShowEvent* event) {
 // Qt never leaves an X window's name empty: it falls back to the
 // application name. The main window's caption is empty on purpose, so
 // the name is cleared on the X window itself before it is mapped.
-void Dulmar::clearNativeCaption() {
+void MainWindow::clearNativeCaption() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();

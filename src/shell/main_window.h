@@ -1,15 +1,16 @@
-// Dulmar: the main window. It lays out the controls, owns the game and its
-// window system, and turns menu, mouse and timer events into the game's
-// handlers. It holds no game rule of its own.
+// The main window. It lays out the controls, owns the game, turns menu,
+// mouse and clock events into calls of the rules, and shows what changed.
+// It holds no game rule of its own.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
-#include <memory>
+#include <cstdint>
+#include <functional>
 
 #include "game/game.h"
-#include "table_scene.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,6 @@ class QLocale;
 
 namespace dulmar {
 
-class QtWindowSystem;
 class TableView;
 
 // The clock's time format: the locale's own long time format, which has the
@@ -28,24 +28,37 @@ QString clockFormat(const QLocale& locale);
 // when it is about to be shown, as only then is the frame known.
 void centreOnScreen(QWidget* window);
 
-class Dulmar : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 483;
     static constexpr int kClientHeight = 485;
     static constexpr int kClockPeriodMs = 1000;
 
-    explicit Dulmar(QWidget* parent = nullptr);
-    ~Dulmar() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    Game& game() { return *game_; }
-    QtWindowSystem& windowSystem() { return *ws_; }
+    const Game& game() const { return game_; }
+    // For tests that set up a position; call present() after a change.
+    Game& game() { return game_; }
+
+    // The clock that drives the ball ticks, in milliseconds; a test puts its
+    // own in, so that the table follows the time it gives.
+    void setClock(std::function<std::int64_t()> clock);
+    // Shows the game-end box. It must not block: the game goes on when
+    // endBoxClosed() is called. Tests put in one that answers at once.
+    std::function<void(const QString& text, const QString& title)> showEndBox;
 
 public slots:
-    void mnuNew_Click();
-    void mnuexit_Click();
-    void mnuInstructions_Click();
-    void Timer11_Timer();
+    void newGame();
+    void showInstructions();
+    void updateClock();
+    // Runs the ball ticks due by now and shows the table as they left it.
+    void runDueTicks();
+    void endBoxClosed();
+    // Shows what the rules changed, asks for the game-end box when one is
+    // due, and arms the ball clock for the next tick.
+    void present();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,22 +66,24 @@ protected:
 private:
     void buildMenus();
     void makeAccessible();
-    void PicBk_MouseMove(float x, float y);
-    void PicBk_DBLClick();
+    void aim(float x, float y);
+    void shoot();
+    void armBallClock();
     void clearNativeCaption();
 
-    TableScene scene_;
-    TableView* PicBk_ = nullptr;
-    QLabel* lblinfo_ = nullptr;
-    QLineEdit* Text1_ = nullptr;
-    QLineEdit* Text2_ = nullptr;
-    QLabel* Label1_ = nullptr;
-    QTimer Timer11_{this};
+    Game game_;
+    TableView* table_ = nullptr;
+    QLabel* infoLabel_ = nullptr;
+    QLineEdit* shotsBox_ = nullptr;
+    QLineEdit* ballsLeftBox_ = nullptr;
+    QLabel* clockLabel_ = nullptr;
+    QTimer clockTimer_{this};
+    // One timer for all ten balls, armed for the next tick that falls due.
+    QTimer ballClock_{this};
+    QElapsedTimer elapsed_;
+    std::function<std::int64_t()> clock_;
+    bool endBoxShown_ = false;
     bool centred_ = false;
-    // Declared in this order so the game, which refers to the window
-    // system, goes first.
-    std::unique_ptr<QtWindowSystem> ws_;
-    std::unique_ptr<Game> game_;
 };
 
 }  // namespace dulmar

@@ -21,56 +21,64 @@ QRect ballArea(float left, float top) {
     return {x, y, art::kBallSize + 2, art::kBallSize + 2};
 }
 
+QColor lineColour(const Line& l) {
+    return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u);
+}
+
 }  // namespace
 
-TableView::TableView(const TableScene& scene, QWidget* parent) : QFrame(parent), scene_(scene) {
+TableView::TableView(const Table& table, QWidget* parent) : QFrame(parent), table_(table) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     // paintEvent covers every pixel: frame, picture, lines and balls.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    for (int n = 1; n <= kBalls; ++n) {
+        const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
+        shown_[static_cast<std::size_t>(n - 1)] = {b.left, b.top, b.visible};
+    }
+    linesShown_ = linesArea();
 }
 
-QSize TableView::sizeHint() const {
-    return {art::kTableWidth + 2 * kBorder, art::kTableHeight + 2 * kBorder};
-}
+QSize TableView::sizeHint() const { return {art::kTableWidth + 2 * kBorder, art::kTableHeight + 2 * kBorder}; }
 
 qreal TableView::snap(float v) const {
     const qreal dpr = devicePixelRatioF();
     return std::floor(static_cast<qreal>(v) * dpr + 0.5) / dpr;
 }
 
-void TableView::ballMoved(float oldLeft, float oldTop, float left, float top) {
-    // Most ticks move a ball by less than a pixel here and there: when it
-    // lands on the same device pixel nothing needs painting.
-    if (snap(oldLeft) == snap(left) && snap(oldTop) == snap(top)) return;
-    requestRepaint(ballArea(oldLeft, oldTop));
-    requestRepaint(ballArea(left, top));
+void TableView::ballsChanged(std::uint16_t balls) {
+    for (int n = 1; n <= kBalls; ++n) {
+        if ((balls >> (n - 1) & 1u) == 0) continue;
+        const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
+        Shown& s = shown_[static_cast<std::size_t>(n - 1)];
+        // Most ticks move a ball by less than a pixel here and there.
+        const bool samePixel = snap(s.left) == snap(b.left) && snap(s.top) == snap(b.top);
+        if (s.visible == b.visible && (!b.visible || samePixel)) continue;
+        if (s.visible) update(ballArea(s.left, s.top));
+        if (b.visible) update(ballArea(b.left, b.top));
+        s = {b.left, b.top, b.visible};
+    }
 }
 
-void TableView::ballShownOrHidden(float left, float top) { requestRepaint(ballArea(left, top)); }
-
-void TableView::requestRepaint(const QRect& area) {
-    if (held_ && pendingCount_ < pending_.size())
-        pending_[pendingCount_++] = area;
-    else
-        update(area);
-}
-
-void TableView::releaseRepaints() {
-    held_ = false;
-    for (std::size_t i = 0; i < pendingCount_; ++i) update(pending_[i]);
-    pendingCount_ = 0;
-}
-
-void TableView::lineChanged(const DrawnLine& line) {
+QRect TableView::linesArea() const {
+    QRect area;
     const int reach = kLinePenWidth + 1;
-    const QRect r(QPoint(static_cast<int>(std::floor(std::min(line.x1, line.x2))),
-                         static_cast<int>(std::floor(std::min(line.y1, line.y2)))),
-                  QPoint(static_cast<int>(std::ceil(std::max(line.x1, line.x2))),
-                         static_cast<int>(std::ceil(std::max(line.y1, line.y2)))));
-    requestRepaint(r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder));
+    for (const Line& l : table_.lines) {
+        const QRect r(QPoint(static_cast<int>(std::floor(std::min(l.x1, l.x2))),
+                             static_cast<int>(std::floor(std::min(l.y1, l.y2)))),
+                      QPoint(static_cast<int>(std::ceil(std::max(l.x1, l.x2))),
+                             static_cast<int>(std::ceil(std::max(l.y1, l.y2)))));
+        area |= r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder);
+    }
+    return area;
+}
+
+void TableView::linesChanged() {
+    update(linesShown_);
+    linesShown_ = linesArea();
+    update(linesShown_);
 }
 
 void TableView::rebuildArt(qreal dpr) {
@@ -90,13 +98,13 @@ void TableView::paintEvent(QPaintEvent* event) {
     p.setClipRect(table & event->rect());
     p.drawPixmap(table.topLeft(), picture_);
 
-    if (!scene_.lines.empty()) {
+    if (!table_.lines.empty()) {
         // The drawing surface: table pixel (x, y) has its centre at
         // (x + 0.5, y + 0.5) from the picture's corner.
         p.save();
         p.translate(table.left() + 0.5, table.top() + 0.5);
-        for (const DrawnLine& l : scene_.lines) {
-            p.setPen(QPen(QColor::fromRgb(l.colour), kLinePenWidth, Qt::SolidLine, Qt::RoundCap));
+        for (const Line& l : table_.lines) {
+            p.setPen(QPen(lineColour(l), kLinePenWidth, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
         }
         p.restore();
@@ -104,7 +112,7 @@ void TableView::paintEvent(QPaintEvent* event) {
 
     // Ball 10 last, so it lies on top where balls overlap.
     for (int n = 1; n <= kBalls; ++n) {
-        const BallShape& b = scene_.ball(n);
+        const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
         if (!b.visible || !event->rect().intersects(ballArea(b.left, b.top))) continue;
         p.drawPixmap(QPointF(snap(b.left) + table.left(), snap(b.top) + table.top()),
                      ballArt_[static_cast<std::size_t>(n - 1)]);

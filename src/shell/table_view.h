@@ -1,15 +1,15 @@
-// PicBk: the table picture inside a 2-pixel sunken border, the drawing
-// surface and the ten balls. It paints what the scene holds and reports
-// pointer moves and double-clicks in table pixels.
+// PicBk: the table picture inside a 2-pixel sunken border, the lines drawn
+// on it and the ten balls. It paints what the rules' table holds and
+// reports pointer moves and double-clicks in table pixels.
 #pragma once
 
 #include <QFrame>
-#include <QImage>
 #include <QPixmap>
 
 #include <array>
+#include <cstdint>
 
-#include "table_scene.h"
+#include "game/game.h"
 
 namespace dulmar {
 
@@ -19,22 +19,14 @@ public:
     static constexpr int kBorder = 2;
     static constexpr int kLinePenWidth = 2;
 
-    explicit TableView(const TableScene& scene, QWidget* parent = nullptr);
+    explicit TableView(const Table& table, QWidget* parent = nullptr);
 
-    // Schedules repaints for a ball that moved from (oldLeft, oldTop) to
-    // its present place, or appeared or vanished there.
-    void ballMoved(float oldLeft, float oldTop, float left, float top);
-    void ballShownOrHidden(float left, float top);
-    // Schedules a repaint of the area a drawn line covers.
-    void lineChanged(const DrawnLine& line);
-
-    // While held, the repaints the three calls above schedule are only
-    // noted; releasing asks for all of them at once. Ball timers fire in
-    // separate passes of the event loop, and each pass that asks for a
-    // repaint costs a paint of its own: held over a frame, the balls that
-    // moved in it are painted together.
-    void holdRepaints() { held_ = true; }
-    void releaseRepaints();
+    // Schedules repaints for the balls whose bits are set (bit n - 1 for
+    // ball n): where each was last shown and where it is now. A ball that
+    // lands on the same device pixel costs nothing.
+    void ballsChanged(std::uint16_t balls);
+    // Schedules a repaint of the area the drawn lines covered and cover.
+    void linesChanged();
 
     QSize sizeHint() const override;
 
@@ -48,20 +40,23 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Where a ball was last shown, as the view's own record of its paint.
+    struct Shown {
+        float left = 0;
+        float top = 0;
+        bool visible = false;
+    };
+
     void rebuildArt(qreal dpr);
     qreal snap(float v) const;
-    void requestRepaint(const QRect& area);
+    QRect linesArea() const;
 
-    const TableScene& scene_;
+    const Table& table_;
+    std::array<Shown, kBalls> shown_{};
+    QRect linesShown_;
     qreal artDpr_ = 0;
     QPixmap picture_;
     std::array<QPixmap, kBalls> ballArt_;
-
-    bool held_ = false;
-    // Room for a frame of ten balls, each leaving one place for another,
-    // and a line or two; more than that is asked for at once.
-    std::array<QRect, 2 * kBalls + 4> pending_{};
-    std::size_t pendingCount_ = 0;
 };
 
 }  // namespace dulmar

@@ -14,7 +14,7 @@ fi
 mkdir -p "$work/corpus"
 "$cxx" -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined -I"$root/src" -I"$root/tools/dulmar-sim" \
-    "$root"/src/game/*.cpp "$root"/src/motion/*.cpp "$root/tools/dulmar-sim/headless.cpp" \
+    "$root"/src/game/*.cpp "$root"/src/motion/*.cpp \
     "$root/tests/fuzz/rules_fuzz.cpp" -o "$work/rules_fuzz"
 cd "$work"
 exec ./rules_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 corpus

@@ -17,8 +17,9 @@
 #include <memory>
 
 #include "shell/main_window.h"
-#include "shell/qt_window_system.h"
 #include "shell/table_view.h"
+
+#include "test_support.h"
 
 using namespace dulmar;
 
@@ -49,23 +50,6 @@ Seen accessibleOf(QWidget* w) {
     return seen;
 }
 
-// Runs inspect on the next modal widget as soon as it is up; closes it
-// afterwards if inspect did not, and says so, so the test never hangs.
-void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen) {
-    QTimer::singleShot(0, [inspect, leftOpen]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            whenModal(std::move(inspect), leftOpen);
-            return;
-        }
-        inspect(modal);
-        if (modal->isVisible()) {
-            *leftOpen = true;
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
-        }
-    });
-}
-
 }  // namespace
 
 class AccessTest : public QObject {
@@ -91,12 +75,11 @@ private:
     QWidget* control(const QString& name) { return window_->centralWidget()->findChild<QWidget*>(name); }
     void activate();
 
-    std::unique_ptr<Dulmar> window_;
+    std::unique_ptr<TestWindow> window_;
 };
 
 void AccessTest::init() {
-    window_ = std::make_unique<Dulmar>();
-    window_->windowSystem().onMessageBox = [](const QString&, const QString&) {};
+    window_ = std::make_unique<TestWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -135,7 +118,7 @@ void AccessTest::mainWindowControls() {
 // Naming a label must not hide what it shows: the text stays readable as
 // the value, and follows each change.
 void AccessTest::labelsKeepTheirTextAsValue() {
-    window_->Timer11_Timer();
+    window_->updateClock();
     auto* clock = qobject_cast<QLabel*>(control(QStringLiteral("Label1")));
     QVERIFY(clock && !clock->text().isEmpty());
     QCOMPARE(accessibleOf(clock).value, clock->text());
@@ -198,8 +181,7 @@ void AccessTest::functionKeysFromEveryControl_data() {
 void AccessTest::functionKeysFromEveryControl() {
     QFETCH(QString, focusFirst);
     activate();
-    window_->game().PicBk_MouseMove(0, 0, 160, 430);
-    window_->game().PicBk_DBLClick();
+    window_->shootFrom(160, 430);
     auto* shots = qobject_cast<QLineEdit*>(control(QStringLiteral("Text1")));
     QCOMPARE(shots->text(), QStringLiteral("Shots : 1"));
 

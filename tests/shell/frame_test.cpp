@@ -1,26 +1,19 @@
-// The table is painted once per frame: the repaints that ball ticks ask
-// for are held until every running ball has ticked, then asked for
-// together. Ticks are fired by hand (the timers run with a period far too
-// long to fire by themselves), and each tick moves its ball to a chosen
-// place, so what is painted when is exact. Offscreen platform.
+// The table is painted once for each instant at which balls tick, however
+// many balls tick then, and only where something moved. The window runs on
+// a clock the test moves, so what is painted when is exact. Offscreen
+// platform.
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
-
-#include "shell/main_window.h"
-#include "shell/qt_window_system.h"
-#include "shell/table_view.h"
 
 #include "test_support.h"
 
 using namespace dulmar;
 
 namespace {
-
-constexpr int kNeverMs = 1'000'000;
 
 // The area a ball at whole-pixel place (left, top) covers in the view.
 QRect place(int left, int top) { return {left + TableView::kBorder, top + TableView::kBorder, 17, 17}; }
@@ -32,49 +25,37 @@ class FrameTest : public QObject {
 private slots:
     void init();
     void cleanup();
-
-    void ballsThatTickApartArePaintedTogether();
-    void aBallTickingTwiceEndsTheFrame();
-    void aStoppedBallNoLongerHoldsTheFrame();
-    void aBallStoppedFromOutsideDoesNotHoldTheFrame();
-    void changesOutsideATickArePaintedAtOnce();
-    void aMessageBoxShowsWhereTheBallsStopped();
+    void tenBallsTickingTogetherArePaintedOnce();
+    void aMoveWithinItsPixelPaintsNothing();
+    void ballsWokenApartShareTheirInstants();
+    void theGameEndBoxShowsWhereTheBallsStopped();
 
 private:
-    QtWindowSystem& ws() { return window_->windowSystem(); }
-    TableView* table() { return window_->findChild<TableView*>(QStringLiteral("PicBk")); }
-    // Runs ball n's timer as if it had fired.
-    void fire(int ball) {
-        QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer*>(&ws().qtTimer(ball)), "timeout",
-                                          Qt::DirectConnection));
-    }
-    void run(int ball) {
-        ws().setTimerInterval(ball, kNeverMs);
-        ws().setTimerEnabled(ball, true);
-    }
+    Game& game() { return window_->game(); }
+    TableView* table() { return window_->table(); }
     // Paints that follow once the event loop has run its queue.
     int paintsAfterEvents() {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return recorder_.paints;
     }
+    void forgetPaints() {
+        paintsAfterEvents();
+        recorder_.painted = {};
+        recorder_.paints = 0;
+    }
 
-    std::unique_ptr<Dulmar> window_;
+    std::unique_ptr<TestWindow> window_;
     PaintRecorder recorder_;
-    // Where each ball's next tick puts it, left and top.
-    std::array<QPoint, kBalls + 1> next_{};
 };
 
 void FrameTest::init() {
-    window_ = std::make_unique<Dulmar>();
-    ws().onMessageBox = [](const QString&, const QString&) {};
-    ws().onTick = [this](int n) { ws().moveShape(n, next_[n].x(), next_[n].y()); };
+    window_ = std::make_unique<TestWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QTest::qWait(50);  // the first paints of the window settle
-    recorder_.painted = {};
-    recorder_.paints = 0;
     table()->installEventFilter(&recorder_);
+    forgetPaints();
 }
 
 void FrameTest::cleanup() {
@@ -82,104 +63,89 @@ void FrameTest::cleanup() {
     window_.reset();
 }
 
-// Balls 2 and 7 roll; 2 ticks in one pass of the event loop, 7 in a later
-// one. Nothing is painted until 7 has ticked, then both in one paint.
-void FrameTest::ballsThatTickApartArePaintedTogether() {
-    run(2);
-    run(7);
-    next_[2] = {100, 100};
-    next_[7] = {200, 300};
-    fire(2);
-    QCOMPARE(paintsAfterEvents(), 0);
-    fire(7);
-    QCOMPARE(paintsAfterEvents(), 1);
-    for (const QRect& r : {place(128, 264), place(100, 100), place(144, 272), place(200, 300)})
-        QVERIFY2(recorder_.painted.contains(r), "a ball's old or new place was not repainted");
+// Every ball rolls one pixel a tick, each in its own open place.
+void FrameTest::tenBallsTickingTogetherArePaintedOnce() {
+    for (int n = 1; n <= kBalls; ++n) {
+        game().placeBall(n, 60.0f + 36.0f * static_cast<float>((n - 1) % 5),
+                         80.0f + 150.0f * static_cast<float>((n - 1) / 5));
+        game().state().velX(n) = 1.25f;
+        game().wakeBall(n);
+    }
+    window_->present();
+    forgetPaints();
+    for (int frame = 1; frame <= 3; ++frame) {
+        window_->advance(kTimerPeriodMs);
+        QCOMPARE(paintsAfterEvents(), frame);
+    }
+    for (int n = 1; n <= kBalls; ++n)
+        QVERIFY2(recorder_.painted.contains(place(static_cast<int>(game().ball(n).left),
+                                                  static_cast<int>(game().ball(n).top))),
+                 "a ball's new place was not repainted");
 }
 
-// Ball 2 ticks twice before ball 7 has ticked at all: its first move is
-// shown before its second, so none of its places is skipped.
-void FrameTest::aBallTickingTwiceEndsTheFrame() {
-    run(2);
-    run(7);
-    next_[2] = {100, 100};
-    fire(2);
+// A ball that moves repaints its old and new places only; one that moves
+// within its pixel repaints nothing.
+void FrameTest::aMoveWithinItsPixelPaintsNothing() {
+    game().placeBall(2, 128.2f, 264.2f);
+    window_->present();
     QCOMPARE(paintsAfterEvents(), 0);
-    next_[2] = {60, 60};
-    fire(2);
+    game().placeBall(7, 150, 290);
+    window_->present();
     QCOMPARE(paintsAfterEvents(), 1);
-    QVERIFY(recorder_.painted.contains(place(100, 100)));
-    QVERIFY(!recorder_.painted.intersects(place(60, 60)));
-    fire(7);
+    const QRect oldPlace = place(144, 272);
+    const QRect newPlace = place(150, 290);
+    QVERIFY2(recorder_.painted.contains(oldPlace) && recorder_.painted.contains(newPlace),
+             "a place was not repainted");
+    QVERIFY2((recorder_.painted - oldPlace.adjusted(-2, -2, 2, 2) - newPlace.adjusted(-2, -2, 2, 2)).isEmpty(),
+             "more than the ball's places was repainted");
+}
+
+// A contact wakes the struck ball on the striker's tick, so both tick at
+// the same instants from then on: one wake-up and one paint a frame.
+void FrameTest::ballsWokenApartShareTheirInstants() {
+    window_->shootFrom(160, 430);  // straight up into the rack
+    forgetPaints();
+    int wakes = 0;
+    while (window_->now < 2000 && game().nextDue() != kNever) {
+        window_->advance(game().nextDueOnFrontEndClock() - window_->now);
+        ++wakes;
+    }
+    int rolled = 0;
+    for (int n = 2; n <= kBalls; ++n) rolled += game().ball(n).left != kRack[n - 1].x() ? 1 : 0;
+    QVERIFY2(rolled >= 3, "the break did not scatter the rack");
+    QVERIFY2(wakes <= window_->now / kTimerPeriodMs, qPrintable(QString::number(wakes)));
+    QVERIFY2(paintsAfterEvents() <= wakes, qPrintable(QString::number(recorder_.paints)));
+}
+
+// The tick that loses the game asks for the box and returns: the table and
+// the texts as the tick left them are shown while the box is up, and the
+// new game when it is answered.
+void FrameTest::theGameEndBoxShowsWhereTheBallsStopped() {
+    window_->holdBoxes = true;
+    game().placeBall(1, 30, 420);
+    game().state().pocketTicks(1) = 49;
+    game().wakeBall(1);
+    game().placeBall(4, 100, 100);
+    game().state().velX(4) = 5;
+    game().wakeBall(4);
+    window_->present();
+    forgetPaints();
+    window_->advance(5 * kTimerPeriodMs);
+    QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
+    QCOMPARE(paintsAfterEvents(), 1);
+    QVERIFY(recorder_.painted.contains(place(32, 416)));  // where the white ball vanished
+    auto* info = window_->findChild<QLabel*>(QStringLiteral("lblinfo"));
+    QCOMPARE(info->text(), QStringLiteral("The white ball is gone!!! Click OK to start a new game."));
+    // Ball 4 was due with the white ball, after it: the box came first, and
+    // the table stands still while it is up.
+    QCOMPARE(game().ball(4).left, 100.0f);
+    window_->advance(200);
+    QCOMPARE(game().ball(4).left, 100.0f);
+
+    window_->endBoxClosed();
     QCOMPARE(paintsAfterEvents(), 2);
-    QVERIFY(recorder_.painted.contains(place(60, 60)));
-}
-
-// A ball whose timer stops during the frame is not waited for.
-void FrameTest::aStoppedBallNoLongerHoldsTheFrame() {
-    run(2);
-    run(7);
-    next_[2] = {100, 100};
-    fire(2);
-    QCOMPARE(paintsAfterEvents(), 0);
-    ws().onTick = [this](int n) {
-        ws().moveShape(n, 150, 150);
-        ws().setTimerEnabled(n, false);  // as a ball does when its run ends
-    };
-    fire(7);
-    QCOMPARE(paintsAfterEvents(), 1);
-    QVERIFY(recorder_.painted.contains(place(100, 100)));
-    QVERIFY(recorder_.painted.contains(place(150, 150)));
-}
-
-// The same when the ball that has not ticked yet is stopped from outside a
-// tick: the moves held for the frame are shown then.
-void FrameTest::aBallStoppedFromOutsideDoesNotHoldTheFrame() {
-    run(2);
-    run(7);
-    next_[2] = {100, 100};
-    fire(2);
-    QCOMPARE(paintsAfterEvents(), 0);
-    ws().setTimerEnabled(7, false);
-    QCOMPARE(paintsAfterEvents(), 1);
-    QVERIFY(recorder_.painted.contains(place(100, 100)));
-}
-
-// Held moves are shown with a change from outside any tick (a shot, a new
-// game, a test moving a ball), which is never held itself.
-void FrameTest::changesOutsideATickArePaintedAtOnce() {
-    run(2);
-    run(7);
-    next_[2] = {100, 100};
-    fire(2);
-    QCOMPARE(paintsAfterEvents(), 0);
-    ws().drawLine(10, 10, 40, 40, 0xFFFFFF);
-    QCOMPARE(paintsAfterEvents(), 1);
-    QVERIFY(recorder_.painted.contains(place(100, 100)));
-    QVERIFY(recorder_.painted.contains(QRect(12, 12, 30, 30)));
-    ws().moveShape(9, 30, 400);
-    QCOMPARE(paintsAfterEvents(), 2);
-    QVERIFY(recorder_.painted.contains(place(30, 400)));
-}
-
-// A game-end box opens inside a tick and runs its own event loop: the
-// moves of the frame so far are painted before it, not after it closes.
-void FrameTest::aMessageBoxShowsWhereTheBallsStopped() {
-    run(2);
-    run(7);
-    int paintsWhileOpen = -1;
-    bool placeShown = false;
-    ws().onMessageBox = [&](const QString&, const QString&) {
-        paintsWhileOpen = paintsAfterEvents();
-        placeShown = recorder_.painted.contains(place(90, 90));
-    };
-    ws().onTick = [this](int n) {
-        ws().moveShape(n, 90, 90);
-        ws().messageBox("Please try again!", "Dulmar");
-    };
-    fire(2);
-    QCOMPARE(paintsWhileOpen, 1);
-    QVERIFY(placeShown);
+    QVERIFY(recorder_.painted.contains(place(152, 360)));
+    QCOMPARE(game().ball(4).left, 144.0f);
 }
 
 QTEST_MAIN(FrameTest)

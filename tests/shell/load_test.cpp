@@ -19,8 +19,9 @@
 #include <string>
 
 #include "shell/main_window.h"
-#include "shell/qt_window_system.h"
 #include "shell/table_view.h"
+
+#include "test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DULMAR_ASAN 1
@@ -41,9 +42,6 @@ namespace {
 constexpr int kRounds = 1000;
 constexpr int kDialogEvery = 5;
 constexpr int kSettleRounds = 100;
-// The ball timer's period while the load runs: the rounds need real ticks
-// between the shots, not real seconds.
-constexpr int kFastTickMs = 1;
 
 // Memory in use in KiB: the heap's live bytes under AddressSanitizer (its
 // quarantine of freed blocks makes the resident size grow by design), the
@@ -74,14 +72,7 @@ private slots:
 };
 
 void LoadTest::thousandRoundsLeaveNothingBehind() {
-    Dulmar window;
-    QtWindowSystem& ws = window.windowSystem();
-    ws.onMessageBox = [](const QString&, const QString&) {};
-    long ticks = 0;
-    ws.onTick = [&ticks, game = &window.game()](int ball) {
-        ++ticks;
-        game->Timer_Timer(ball);
-    };
+    TestWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -90,36 +81,24 @@ void LoadTest::thousandRoundsLeaveNothingBehind() {
     auto* instructions = window.findChild<QAction*>(QStringLiteral("mnuInstructions"));
     QVERIFY(table && newGame && instructions);
 
-    // A double-click below the white ball, through the view's own events.
-    auto shoot = [&](int x) {
-        const QPointF pos(TableView::kBorder + x, TableView::kBorder + 440);
-        const QPointF global = table->mapToGlobal(pos);
-        QMouseEvent move(QEvent::MouseMove, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(table, &move);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, global, Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
-        QApplication::sendEvent(table, &dbl);
-        ws.setTimerInterval(kCueBall, kFastTickMs);
-    };
-    // Runs the event loop until `more` ball ticks have run (qWaitFor would
-    // sleep 10 ms a turn), or 5 s have passed.
-    auto roll = [&](long more) {
-        const long target = ticks + more;
-        QDeadlineTimer deadline(5000);
-        while (ticks < target && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return ticks >= target;
+    // A shot from below the white ball, then three ticks of the clock: the
+    // white ball must have moved.
+    auto shootAndRoll = [&](int x) {
+        window.shootFrom(x, 440);
+        const float before = window.game().ball(kCueBall).top;
+        window.advance(3 * kTimerPeriodMs);
+        QCoreApplication::processEvents();
+        return window.game().ball(kCueBall).top != before;
     };
 
     int dialogs = 0;
     long settledKiB = 0;
     for (int round = 1; round <= kRounds; ++round) {
         newGame->trigger();
-        QVERIFY(!ws.timerEnabled(kCueBall));
-        shoot(120 + round % 80);
-        QVERIFY2(roll(3), "the white ball did not roll after a shot");
-        shoot(200 - round % 80);  // while the balls roll: stops them and shoots again
-        QVERIFY2(roll(3), "the white ball did not roll after a shot while rolling");
+        QVERIFY(!window.game().timer(kCueBall).enabled);
+        QVERIFY2(shootAndRoll(120 + round % 80), "the white ball did not roll after a shot");
+        // While the balls roll: stops them and shoots again.
+        QVERIFY2(shootAndRoll(200 - round % 80), "the white ball did not roll after a shot while rolling");
 
         if (round % kDialogEvery == 0) {
             bool closed = false;

@@ -1,18 +1,101 @@
-// Helpers shared by the widget tests: pixels of a grabbed image, and a
-// recorder of the areas a widget paints.
+// Helpers shared by the widget tests: the literal values every test checks
+// against, a main window on a clock the test drives, the shot, the helper
+// for modal dialogs, pixels of a grabbed image, and a recorder of the areas
+// a widget paints.
 #pragma once
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPaintEvent>
-#include <QRegion>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "shell/main_window.h"
+#include "shell/table_view.h"
 
 namespace dulmar::testing {
+
+// The table's colours and where the new game racks each ball (left, top).
+inline constexpr QRgb kBlack = qRgb(0, 0, 0);
+inline constexpr QRgb kMaroon = qRgb(128, 0, 0);
+inline constexpr QRgb kGreen = qRgb(0, 128, 0);
+inline constexpr QRgb kWhite = qRgb(255, 255, 255);
+inline constexpr QPoint kRack[kBalls] = {{152, 360}, {128, 264}, {160, 280}, {144, 232}, {176, 248},
+                                         {152, 256}, {144, 272}, {136, 248}, {168, 264}, {160, 240}};
+
+// The main window on a clock the test moves. Game-end boxes are recorded as
+// "TITLE: TEXT" and answered at once, unless holdBoxes is set.
+class TestWindow : public MainWindow {
+public:
+    TestWindow() {
+        setClock([this] { return now; });
+        showEndBox = [this](const QString& text, const QString& title) {
+            boxes << title + QLatin1String(": ") + text;
+            if (!holdBoxes) endBoxClosed();
+        };
+    }
+    TableView* table() { return findChild<TableView*>(QStringLiteral("PicBk")); }
+
+    // Moves the clock on by ms, waking the window at every tick that falls
+    // due on the way, as its precise timer does.
+    void advance(std::int64_t ms) {
+        const std::int64_t end = now + ms;
+        for (std::int64_t due = game().nextDueOnFrontEndClock(); due <= end;
+             due = game().nextDueOnFrontEndClock()) {
+            now = due;
+            runDueTicks();
+        }
+        now = end;
+    }
+
+    // A double-click on table pixel (x, y), delivered at once through the
+    // view's own events.
+    void shootFrom(double x, double y) {
+        const QPointF pos(x + TableView::kBorder, y + TableView::kBorder);
+        QMouseEvent move(QEvent::MouseMove, pos, table()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table(), &move);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, table()->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table(), &dbl);
+    }
+
+    std::int64_t now = 0;
+    QStringList boxes;
+    bool holdBoxes = false;
+};
+
+// Runs inspect on the next modal widget as soon as it is up. inspect must
+// close it; if it does not, it is closed here so the test never hangs. If
+// none comes up before the deadline it gives up, so that it cannot act on
+// a later test's dialog.
+inline void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen = nullptr,
+                      QDeadlineTimer deadline = QDeadlineTimer(5000)) {
+    QTimer::singleShot(0, [inspect, leftOpen, deadline]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (!deadline.hasExpired()) whenModal(std::move(inspect), leftOpen, deadline);
+            return;
+        }
+        inspect(modal);
+        if (modal->isVisible()) {
+            if (leftOpen) *leftOpen = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
+        }
+    });
+}
 
 inline QString rgbText(QRgb c) {
     return QStringLiteral("%1,%2,%3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
@@ -58,5 +141,12 @@ public:
 }  // namespace dulmar::testing
 
 using dulmar::testing::blockColour;
+using dulmar::testing::kBlack;
+using dulmar::testing::kGreen;
+using dulmar::testing::kMaroon;
+using dulmar::testing::kRack;
+using dulmar::testing::kWhite;
+using dulmar::testing::TestWindow;
+using dulmar::testing::whenModal;
 using dulmar::testing::rgbText;
 using dulmar::testing::PaintRecorder;

@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "shell/main_window.h"
-#include "shell/qt_window_system.h"
 #include "shell/table_view.h"
 
 #include "test_support.h"
@@ -32,20 +31,6 @@
 using namespace dulmar;
 
 namespace {
-
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kMaroon = qRgb(128, 0, 0);
-constexpr QRgb kGreen = qRgb(0, 128, 0);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-
-struct RackPlace {
-    int left;
-    int top;
-};
-constexpr RackPlace kRack[] = {{152, 360}, {128, 264}, {160, 280}, {144, 232}, {176, 248},
-                               {152, 256}, {144, 272}, {136, 248}, {168, 264}, {160, 240}};
-
-
 
 // The colour at logical pixel p (its first device pixel).
 QRgb colourAt(const QImage& image, QPoint p) {
@@ -79,26 +64,6 @@ bool containsColour(const QImage& image, QRect logical, QRgb colour) {
         for (int x = device.left(); x <= device.right(); ++x)
             if (near(image.pixel(x, y))) return true;
     return false;
-}
-
-// Runs inspect on the next modal widget as soon as it is up. inspect must
-// close it; if it does not, it is closed here so the test never hangs. If
-// none comes up within five seconds it gives up, so that it cannot act on
-// a later test's dialog.
-void whenModal(std::function<void(QWidget*)> inspect, bool* leftOpen = nullptr,
-               QDeadlineTimer deadline = QDeadlineTimer(5000)) {
-    QTimer::singleShot(0, [inspect, leftOpen, deadline]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (!deadline.hasExpired()) whenModal(std::move(inspect), leftOpen, deadline);
-            return;
-        }
-        inspect(modal);
-        if (modal->isVisible()) {
-            if (leftOpen) *leftOpen = true;
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
-        }
-    });
 }
 
 void pressKey(QWidget* window, Qt::Key key) {
@@ -151,19 +116,14 @@ private:
         return window_->centralWidget()->findChild<T*>(QLatin1String(name));
     }
     TableView* table() { return control<TableView>("PicBk"); }
-    QtWindowSystem& ws() { return window_->windowSystem(); }
     void activate();
-    // A double-click on table pixel (x, y), delivered at once: no event loop
-    // runs, so no ball timer can tick before the caller looks.
-    void shootFrom(int x, int y);
+    Game& game() { return window_->game(); }
 
-    std::unique_ptr<Dulmar> window_;
+    std::unique_ptr<TestWindow> window_;
 };
 
 void WindowTest::init() {
-    window_ = std::make_unique<Dulmar>();
-    // A test that reaches a game-end box must never block on it.
-    ws().onMessageBox = [](const QString&, const QString&) {};
+    window_ = std::make_unique<TestWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -173,16 +133,6 @@ void WindowTest::cleanup() { window_.reset(); }
 void WindowTest::activate() {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
-
-void WindowTest::shootFrom(int x, int y) {
-    const QPointF pos(x + TableView::kBorder, y + TableView::kBorder);
-    QMouseEvent move(QEvent::MouseMove, pos, table()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(table(), &move);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, table()->mapToGlobal(pos), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table(), &dbl);
 }
 
 void WindowTest::windowFrame() {
@@ -223,7 +173,7 @@ void WindowTest::controls() {
     QFETCH(QRect, geometry);
     QFETCH(QPoint, backgroundPixel);
     QFETCH(QRgb, textColour);
-    window_->Timer11_Timer();  // so that the clock has a text to look at
+    window_->updateClock();  // so that the clock has a text to look at
     auto* w = window_->centralWidget()->findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->geometry(), geometry);
@@ -269,7 +219,7 @@ void WindowTest::countersAreCentred_data() {
 void WindowTest::countersAreCentred() {
     QFETCH(QString, name);
     QFETCH(bool, tick);
-    if (tick) window_->Timer11_Timer();
+    if (tick) window_->updateClock();
     auto* w = window_->centralWidget()->findChild<QWidget*>(name);
     const QImage image = w->grab().toImage();
     const QRect ink = inkBounds(image, w->rect().adjusted(4, 4, -4, -4), kMaroon);
@@ -382,19 +332,20 @@ void WindowTest::menus() {
 }
 
 void WindowTest::f2Reracks() {
-    shootFrom(160, 430);
-    ws().moveShape(3, 60, 70);
-    ws().setShapeVisible(9, false);
+    window_->shootFrom(160, 430);
+    game().placeBall(3, 60, 70);
+    game().setBallVisible(9, false);
+    window_->present();
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 1"));
     activate();
     pressKey(window_.get(), Qt::Key_F2);
 
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 0"));
-    QVERIFY(!ws().qtTimer(1).isActive());
+    QVERIFY(!game().timer(1).enabled);
     for (int n = 1; n <= 10; ++n) {
-        QCOMPARE(ws().shapeLeft(n), float(kRack[n - 1].left));
-        QCOMPARE(ws().shapeTop(n), float(kRack[n - 1].top));
-        QVERIFY(ws().shapeVisible(n));
+        QCOMPARE(game().ball(n).left, float(kRack[n - 1].x()));
+        QCOMPARE(game().ball(n).top, float(kRack[n - 1].y()));
+        QVERIFY(game().ball(n).visible);
     }
     const QImage image = table()->grab().toImage();
     QCOMPARE(rgbText(colourAt(image, {168 + 2, 288 + 2})), rgbText(qRgb(255, 255, 0)));
@@ -568,7 +519,7 @@ void WindowTest::clock() {
     QVERIFY(label->text().isEmpty());
 
     const QTime before = QTime::currentTime();
-    window_->Timer11_Timer();
+    window_->updateClock();
     const QTime after = QTime::currentTime();
     const QLocale locale = QLocale::system();
     const QTime shown = locale.toTime(label->text(), dulmar::clockFormat(locale));
@@ -610,24 +561,24 @@ void WindowTest::pointerPosition_data() {
 void WindowTest::pointerPosition() {
     QFETCH(QPoint, widgetPos);
     QFETCH(QPointF, stored);
-    window_->game().state().MouseX = -7;
-    window_->game().state().MouseY = -7;
+    game().state().mouseX = -7;
+    game().state().mouseY = -7;
     // Sent directly: QTest::mouseMove misplaces the pointer on the offscreen
     // platform at scale 2.
     QMouseEvent move(QEvent::MouseMove, widgetPos, table()->mapToGlobal(widgetPos), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(table(), &move);
-    QCOMPARE(window_->game().state().MouseX, float(stored.x()));
-    QCOMPARE(window_->game().state().MouseY, float(stored.y()));
+    QCOMPARE(game().state().mouseX, float(stored.x()));
+    QCOMPARE(game().state().mouseY, float(stored.y()));
 }
 
 // The shot counts, draws the white cue line under the balls and starts the
 // white ball's timer; its first tick erases the line and moves the ball.
 void WindowTest::doubleClickShoots() {
-    shootFrom(160, 430);
+    window_->shootFrom(160, 430);
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 1"));
-    QVERIFY(ws().qtTimer(1).isActive());
-    QCOMPARE(ws().qtTimer(1).interval(), 20);
+    QVERIFY(game().timer(1).enabled);
+    QCOMPARE(game().timer(1).periodMs, 20);
 
     const QImage withLine = table()->grab().toImage();
     const QPoint border(TableView::kBorder, TableView::kBorder);
@@ -636,7 +587,8 @@ void WindowTest::doubleClickShoots() {
     QCOMPARE(rgbText(colourAt(withLine, QPoint(150, 400) + border)), rgbText(kGreen));
     QCOMPARE(rgbText(colourAt(withLine, QPoint(160, 368) + border)), rgbText(kWhite));  // ball on top
 
-    QTRY_VERIFY(ws().shapeTop(1) < 360);
+    window_->advance(20);
+    QVERIFY(game().ball(1).top < 360);
     const QImage after = table()->grab().toImage();
     QCOMPARE(rgbText(colourAt(after, QPoint(160, 420) + border)), rgbText(kGreen));
 }
@@ -666,53 +618,65 @@ void WindowTest::ballTimers_data() {
     QTest::newRow("enabling twice is harmless") << "P20 E E" << true << 20;
 }
 
+// The window's one ball clock runs exactly while some ball timer can fire,
+// and is due when the first of them is.
 void WindowTest::ballTimers() {
     QFETCH(QString, steps);
     QFETCH(bool, running);
     QFETCH(int, period);
     constexpr int ball = 4;
     bool enabled = false;
+    window_->now = 1000;
+    window_->runDueTicks();
     for (const QString& step : steps.split(QLatin1Char(' '))) {
         if (step == QLatin1String("E")) enabled = true;
         if (step == QLatin1String("D")) enabled = false;
-        if (step == QLatin1String("E") || step == QLatin1String("D")) ws().setTimerEnabled(ball, enabled);
-        if (step.startsWith(QLatin1Char('P'))) ws().setTimerInterval(ball, step.mid(1).toInt());
+        if (step == QLatin1String("E") || step == QLatin1String("D")) game().setTimerEnabled(ball, enabled);
+        if (step.startsWith(QLatin1Char('P'))) game().setTimerPeriod(ball, step.mid(1).toInt());
     }
-    const QTimer& t = ws().qtTimer(ball);
-    QCOMPARE(t.objectName(), QStringLiteral("Timer4"));
-    QCOMPARE(t.timerType(), Qt::PreciseTimer);
-    QCOMPARE(t.isActive(), running);
-    QCOMPARE(ws().timerEnabled(ball), enabled);
-    QCOMPARE(ws().timerInterval(ball), period);
-    if (running) QCOMPARE(t.interval(), period);
+    window_->present();
+    auto* clock = window_->findChild<QTimer*>(QStringLiteral("ballClock"));
+    QVERIFY(clock);
+    QCOMPARE(clock->timerType(), Qt::PreciseTimer);
+    QCOMPARE(clock->isActive(), running);
+    QCOMPARE(game().timer(ball).enabled, enabled);
+    QCOMPARE(game().timer(ball).periodMs, period);
+    if (running) {
+        QCOMPARE(game().nextDueOnFrontEndClock(), 1000 + period);
+        QVERIFY(clock->remainingTime() <= period);
+    }
 }
 
 // A running ball given a new period keeps the tick already due; the new
 // period counts from that tick.
 void WindowTest::newPeriodKeepsTheTickAlreadyDue() {
     constexpr int ball = 4;
-    ws().setTimerInterval(ball, 20);
-    ws().setTimerEnabled(ball, true);
-    ws().setTimerInterval(ball, 40);
-    const QTimer& t = ws().qtTimer(ball);
-    QCOMPARE(ws().timerInterval(ball), 40);
-    QVERIFY(t.isActive());
-    QVERIFY2(t.remainingTime() <= 20, qPrintable(QString::number(t.remainingTime())));
-    QSignalSpy ticks(&t, &QTimer::timeout);
-    QVERIFY(ticks.wait(1000));
-    QCOMPARE(t.interval(), 40);
+    game().setTimerPeriod(ball, 20);
+    game().setTimerEnabled(ball, true);
+    window_->advance(10);
+    game().setTimerPeriod(ball, 40);
+    window_->present();
+    QCOMPARE(game().nextDueOnFrontEndClock(), 20);
+    window_->advance(10);
+    QCOMPARE(game().state().moveTicks(ball), 1);
+    QCOMPARE(game().nextDueOnFrontEndClock(), 60);
 }
 
 // Unreplaced, the rules' message box is a plain Qt one: no icon, one OK
 // button, the given title and text, over the main window.
 void WindowTest::messageBox() {
-    Dulmar fresh;
-    QtWindowSystem& real = fresh.windowSystem();
+    MainWindow fresh;
+    std::int64_t now = 0;
+    fresh.setClock([&now] { return now; });
+    fresh.game().placeBall(1, 30, 420);  // in a pocket, one tick from lost
+    fresh.game().state().pocketTicks(1) = 49;
+    fresh.game().wakeBall(1);
     struct Seen {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::Warning;
         int buttons = 0;
         QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
     } seen;
     bool leftOpen = false;
     whenModal(
@@ -724,16 +688,23 @@ void WindowTest::messageBox() {
             seen.icon = box->icon();
             seen.buttons = int(box->buttons().size());
             seen.parent = box->parentWidget();
+            seen.modality = box->windowModality();
             box->button(QMessageBox::Ok)->click();
         },
         &leftOpen);
-    real.messageBox("You Won!!!", "Dulmar");
+    now = 20;
+    fresh.runDueTicks();  // the tick asks for the box and returns
+    QVERIFY(fresh.game().endBoxOpen());
+    QTRY_VERIFY(!fresh.game().endBoxOpen());  // OK starts the new game
     QVERIFY(!leftOpen);
     QCOMPARE(seen.title, QStringLiteral("Dulmar"));
-    QCOMPARE(seen.text, QStringLiteral("You Won!!!"));
+    QCOMPARE(seen.text, QStringLiteral("Please try again!"));
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, 1);
     QCOMPARE(seen.parent, &fresh);
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(fresh.game().ball(1).left, 152.0f);
+    QCOMPARE(fresh.game().text(TextId::Shots), std::string("Shots : 0"));
 }
 
 // A ball that moves repaints its old and new places only; one that moves
@@ -743,8 +714,9 @@ void WindowTest::movingBallRepaintsOnlyItsAreas() {
     PaintRecorder recorder;
     table()->installEventFilter(&recorder);
 
-    ws().moveShape(2, 128.2f, 264.2f);  // within the same pixel: no repaint
-    ws().moveShape(7, 150, 290);
+    game().placeBall(2, 128.2f, 264.2f);  // within the same pixel: no repaint
+    game().placeBall(7, 150, 290);
+    window_->present();
     QTRY_VERIFY(recorder.paints > 0);
     table()->removeEventFilter(&recorder);
 
@@ -761,29 +733,24 @@ QTEST_MAIN(WindowTest)
 // lost meanwhile shows its box over the dialog from inside its tick, and
 // after OK the new game is racked while the dialog is still open.
 void WindowTest::gameEndsBehindTheInstructions() {
-    QStringList boxes;
-    ws().onMessageBox = [&](const QString& text, const QString& title) {
-        boxes << title + QLatin1String(": ") + text;
-    };
-    ws().moveShape(1, 30, 420);  // in the bottom-left pocket: lost after 50 ticks
-    ws().setTimerInterval(1, 20);
-    ws().setTimerEnabled(1, true);
+    game().placeBall(1, 30, 420);  // in the bottom-left pocket: lost after 50 ticks
+    game().wakeBall(1);
+    window_->present();
     bool stillOpen = false;
     float whiteLeft = 0;
     whenModal([&](QWidget* modal) {
-        // The boxes list says afterwards whether the loss came.
-        (void)QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000);
+        window_->advance(50 * 20);  // a second passes behind the dialog
         stillOpen = modal->isVisible() && QApplication::activeModalWidget() == modal;
-        whiteLeft = ws().shapeLeft(1);
+        whiteLeft = game().ball(1).left;
         qobject_cast<QDialog*>(modal)->accept();
     });
     activate();
     pressKey(window_.get(), Qt::Key_F1);
-    QCOMPARE(boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
+    QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
     QVERIFY(stillOpen);
     QCOMPARE(whiteLeft, 152.0f);
-    QCOMPARE(ws().shapeTop(1), 360.0f);
-    for (int n = 1; n <= kBalls; ++n) QVERIFY(!ws().timerEnabled(n));
+    QCOMPARE(game().ball(1).top, 360.0f);
+    for (int n = 1; n <= kBalls; ++n) QVERIFY(!game().timer(n).enabled);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 

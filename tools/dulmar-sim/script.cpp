@@ -14,7 +14,6 @@
 
 #include "game/game.h"
 #include "game/numeric.h"
-#include "headless.h"
 
 namespace dulmar {
 
@@ -116,17 +115,7 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 class Interpreter {
 public:
-    Interpreter(std::ostream& out) : out_(out), game_(table_) {
-        table_.onMessageBox = [this](std::string_view text, std::string_view title) {
-            std::string line = "{\"message\": ";
-            appendJsonString(line, text);
-            line += ", \"title\": ";
-            appendJsonString(line, title);
-            line += "}\n";
-            out_ << line;
-        };
-        game_.Form_Load();
-    }
+    explicit Interpreter(std::ostream& out) : out_(out) {}
 
     void execute(const std::vector<std::string_view>& w);
 
@@ -136,9 +125,27 @@ private:
         if (w.size() > n) fail("extra word '" + std::string(w[n]) + "'");
     }
     void set(const std::vector<std::string_view>& w);
+    // A game-end box is printed and answered with OK at once.
+    void answerEndBox() {
+        if (!game_.endBoxOpen()) return;
+        std::string line = "{\"message\": ";
+        appendJsonString(line, game_.endBoxText());
+        line += ", \"title\": ";
+        appendJsonString(line, kEndBoxTitle);
+        line += "}\n";
+        out_ << line;
+        game_.acknowledgeEndBox();
+    }
+    void run(std::int64_t ms) {
+        const std::int64_t end = game_.now() + ms;
+        for (;;) {
+            game_.runUntil(end);
+            if (!game_.endBoxOpen()) break;
+            answerEndBox();
+        }
+    }
 
     std::ostream& out_;
-    HeadlessTable table_;
     Game game_;
 };
 
@@ -146,39 +153,39 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
     const std::string_view cmd = w[0];
     if (cmd == "new") {
         expectWords(w, 1);
-        game_.mnuNew_Click();
+        game_.newGame();
     } else if (cmd == "mouse") {
         expectWords(w, 3);
         const float x = parseFloat(w[1]);
         const float y = parseFloat(w[2]);
-        game_.PicBk_MouseMove(0, 0, x, y);
+        game_.aim(x, y);
     } else if (cmd == "dblclick") {
         expectWords(w, 1);
-        game_.PicBk_DBLClick();
+        game_.shoot();
     } else if (cmd == "tick") {
         expectWords(w, 2);
-        game_.Timer_Timer(parseBall(w[1]));
+        game_.tickBall(parseBall(w[1]));
+        answerEndBox();
     } else if (cmd == "run") {
         expectWords(w, 2);
         // A year of virtual time is far more than any script needs.
-        table_.run(game_, parseInteger(w[1], 0, 365LL * 24 * 3600 * 1000, "milliseconds"));
+        run(parseInteger(w[1], 0, 365LL * 24 * 3600 * 1000, "milliseconds"));
     } else if (cmd == "place") {
         expectWords(w, 4);
         const int n = parseBall(w[1]);
         const float l = parseFloat(w[2]);
         const float t = parseFloat(w[3]);
-        table_.moveShape(n, l, t);
+        game_.placeBall(n, l, t);
     } else if (cmd == "show" || cmd == "hide") {
         expectWords(w, 2);
-        table_.setShapeVisible(parseBall(w[1]), cmd == "show");
+        game_.setBallVisible(parseBall(w[1]), cmd == "show");
     } else if (cmd == "timer") {
         expectWords(w, 3);
         const int n = parseBall(w[1]);
         if (w[2] == "on") {
-            table_.setTimerInterval(n, kTimerPeriodMs);
-            table_.setTimerEnabled(n, true);
+            game_.wakeBall(n);
         } else if (w[2] == "off") {
-            table_.setTimerEnabled(n, false);
+            game_.setTimerEnabled(n, false);
         } else {
             fail("timer wants 'on' or 'off', not '" + std::string(w[2]) + "'");
         }
@@ -186,7 +193,7 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
         set(w);
     } else if (cmd == "dump") {
         expectWords(w, 1);
-        out_ << dumpJson(game_, table_) << '\n';
+        out_ << dumpJson(game_) << '\n';
     } else {
         fail("unknown command '" + std::string(cmd) + "'");
     }
@@ -199,10 +206,10 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
     if (name == "ShotCount" || name == "BallsLeft" || name == "Damping") {
         expectWords(w, 3);
         const std::int16_t v = parseInt16(w[2]);
-        (name == "ShotCount" ? s.ShotCount : name == "BallsLeft" ? s.BallsLeft : s.Damping) = v;
+        (name == "ShotCount" ? s.shotCount : name == "BallsLeft" ? s.ballsLeft : s.damping) = v;
     } else if (name == "MouseX" || name == "MouseY") {
         expectWords(w, 3);
-        (name == "MouseX" ? s.MouseX : s.MouseY) = parseFloat(w[2]);
+        (name == "MouseX" ? s.mouseX : s.mouseY) = parseFloat(w[2]);
     } else if (name == "MoveTicks" || name == "PocketTicks") {
         expectWords(w, 4);
         const int n = parseBall(w[2]);
@@ -239,27 +246,27 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
 
 }  // namespace
 
-std::string dumpJson(const Game& game, const HeadlessTable& table) {
+std::string dumpJson(const Game& game) {
     const GameState& s = game.state();
     std::string o;
     o.reserve(4096);
-    o += "{\"time\": " + std::to_string(table.now());
-    o += ", \"ShotCount\": " + std::to_string(s.ShotCount);
-    o += ", \"BallsLeft\": " + std::to_string(s.BallsLeft);
-    o += ", \"Damping\": " + std::to_string(s.Damping);
+    o += "{\"time\": " + std::to_string(game.now());
+    o += ", \"ShotCount\": " + std::to_string(s.shotCount);
+    o += ", \"BallsLeft\": " + std::to_string(s.ballsLeft);
+    o += ", \"Damping\": " + std::to_string(s.damping);
     o += ", \"MouseX\": ";
-    appendFloat(o, s.MouseX);
+    appendFloat(o, s.mouseX);
     o += ", \"MouseY\": ";
-    appendFloat(o, s.MouseY);
+    appendFloat(o, s.mouseY);
     o += ", \"Text1\": ";
-    appendJsonString(o, table.text(TextId::Text1));
+    appendJsonString(o, game.text(TextId::Shots));
     o += ", \"Text2\": ";
-    appendJsonString(o, table.text(TextId::Text2));
+    appendJsonString(o, game.text(TextId::BallsLeft));
     o += ", \"lblinfo\": ";
-    appendJsonString(o, table.text(TextId::lblinfo));
+    appendJsonString(o, game.text(TextId::Info));
     o += ", \"Lines\": [";
     bool first = true;
-    for (const Line& l : table.lines()) {
+    for (const Line& l : game.lines()) {
         o += first ? "[" : ", [";
         first = false;
         appendFloat(o, l.x1);
@@ -275,14 +282,14 @@ std::string dumpJson(const Game& game, const HeadlessTable& table) {
     for (int n = 1; n <= kBalls; ++n) {
         o += n == 1 ? "{" : ", {";
         o += "\"Left\": ";
-        appendFloat(o, table.shapeLeft(n));
+        appendFloat(o, game.ball(n).left);
         o += ", \"Top\": ";
-        appendFloat(o, table.shapeTop(n));
+        appendFloat(o, game.ball(n).top);
         o += ", \"Visible\": ";
-        o += table.shapeVisible(n) ? "true" : "false";
+        o += game.ball(n).visible ? "true" : "false";
         o += ", \"Timer\": ";
-        o += table.timerEnabled(n) ? "true" : "false";
-        o += ", \"Interval\": " + std::to_string(table.timerInterval(n));
+        o += game.timer(n).enabled ? "true" : "false";
+        o += ", \"Interval\": " + std::to_string(game.timer(n).periodMs);
         o += ", \"MoveTicks\": " + std::to_string(s.moveTicks(n));
         o += ", \"PocketTicks\": " + std::to_string(s.pocketTicks(n));
         o += ", \"VelX\": ";

@@ -7,7 +7,6 @@
 namespace dulmar {
 
 class Game;
-class HeadlessTable;
 
 // Runs a whole script against a freshly loaded game. Writes dumps and
 // message boxes to out, one JSON object a line. Returns 0 at the end of the
@@ -15,6 +14,6 @@ class HeadlessTable;
 int runScript(std::istream& in, std::ostream& out, std::ostream& err);
 
 // The whole state as one JSON line, without the newline.
-std::string dumpJson(const Game& game, const HeadlessTable& table);
+std::string dumpJson(const Game& game);
 
 }  // namespace dulmar
