@@ -58,6 +58,7 @@ public:
             runDueTicks();
         }
         now = end;
+        runDueTicks();
     }
 
     // A double-click on table pixel (x, y), delivered at once through the
