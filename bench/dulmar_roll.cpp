@@ -4,14 +4,14 @@
 // ball rolling (its motion time and the damping start afresh) and puts a
 // pocketed or slowed ball back on the cloth with a fresh speed.
 //
-//   bench_dulmar_roll [--run MS] [--start chain|stagger|together]
+//   bench_dulmar_roll [--run MS] [--start together|stagger]
 //
 // --run MS quits after MS milliseconds and prints the tick figures of the
 // five seconds before the last half second (see tick_log.h).
-// --start says how the ten ball timers start: "chain" (the default) as in
-// play, each from within a tick of the ball before it, as a contact does;
-// "stagger" 2 ms apart, a spread that play never makes (every contact wakes
-// a ball on the striker's own instant); "together" all at once.
+// --start says how the ten ball timers start: "together" (the default), as
+// in play, where a contact wakes the struck ball inside the striker's tick,
+// so that it ticks at the striker's instants from then on; or "stagger",
+// 2 ms apart, a spread that play never makes.
 #include <QApplication>
 #include <QTimer>
 
@@ -40,7 +40,7 @@ constexpr std::array<std::array<float, 4>, dulmar::kBalls> kKick{{
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int runMs = 0;
-    std::string start = "chain";
+    std::string start = "together";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) runMs = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc) start = argv[++i];
@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
     // After each wake-up of the window's ball clock (connected after the
     // window's own handler): the ticks each ball had are logged, and every
     // ball is kept rolling for the next.
-    const bool chain = start == "chain";
     auto* ballClock = window.findChild<QTimer*>(QStringLiteral("ballClock"));
     QObject::connect(ballClock, &QTimer::timeout, &window, [&] {
         for (int n = 1; n <= dulmar::kBalls; ++n) {
@@ -83,26 +82,20 @@ int main(int argc, char** argv) {
                 kick(n, true);
             }
             if (!game.timer(n).enabled) game.wakeBall(n);
-            // As a contact does: the next ball starts on this one's tick.
-            if (chain && n < dulmar::kBalls && !game.timer(n + 1).enabled) game.wakeBall(n + 1);
         }
         s.damping = 1;
         window.present();
     });
 
     window.show();
-    if (chain) {
-        game.wakeBall(1);
-    } else {
-        for (int n = 1; n <= dulmar::kBalls; ++n) {
-            if (start == "stagger")
-                QTimer::singleShot(2 * (n - 1), Qt::PreciseTimer, &window, [&window, n] {
-                    window.game().wakeBall(n);
-                    window.present();
-                });
-            else
-                game.wakeBall(n);
-        }
+    for (int n = 1; n <= dulmar::kBalls; ++n) {
+        if (start == "stagger")
+            QTimer::singleShot(2 * (n - 1), Qt::PreciseTimer, &window, [&window, n] {
+                window.game().wakeBall(n);
+                window.present();
+            });
+        else
+            game.wakeBall(n);
     }
     window.present();
     if (runMs > 0) QTimer::singleShot(runMs, &app, &QApplication::quit);

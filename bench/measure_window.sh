@@ -115,7 +115,7 @@ for r in $(seq "$reps"); do
     echo "round $r of $reps" >&2
     for _ in 1 2 3; do start floor "$fwin"; start dulmar "$dulmar"; done
     idle floor "$fwin"; idle dulmar "$dulmar"
-    roll floor "$fcirc"; roll dulmar "$roll" --start chain
+    roll floor "$fcirc"; roll dulmar "$roll" --start together
     roll floor_stagger "$fcirc" --stagger; roll dulmar_stagger "$roll" --start stagger
 done
 
@@ -148,7 +148,7 @@ echo "of another ball; the floor's together. 'Timers 2 ms apart': both spread th
 echo
 printf '| %-44s | %10s | %10s | %6s | %6s | %-6s |\n' figure dulmar floor ratio goal ""
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" ------------ ------------ -------- -------- --------
-row "CPU rolling, % of a core" roll.dulmar.cpu roll.floor.cpu 1.0
+row "CPU rolling, % of a core" roll.dulmar.cpu roll.floor.cpu 0.8
 row "X server CPU rolling, %" roll.dulmar.xcpu roll.floor.xcpu 1.0
 row "paints per second rolling" roll.dulmar.paints_per_s roll.floor.paints_per_s -
 row "CPU rolling, timers 2 ms apart, %" roll.dulmar_stagger.cpu roll.floor_stagger.cpu 1.0
