@@ -37,14 +37,15 @@ echo "+ $play --build-only"
 $play --build-only >"$tmp/play.log" 2>&1 || fail "$play failed: $(tail -n 30 "$tmp/play.log")"
 
 # The package steps run in one shell, so that a cd carries over; the
-# install line is replaced by a check that its package file is there.
-steps=$(sed -E 's/^(sudo )?apt-get install (.*)$/ls -d \2 >\/dev\/null  # the package to install/' <<<"$package")
-grep -q '^ls -d' <<<"$steps" || fail "the package steps install nothing with apt-get: $package"
+# install line is replaced by writing down the files it would install.
+export DULMAR_README_DEBS=$tmp/debs
+steps=$(sed -E 's/^(sudo )?apt-get install (.*)$/realpath -e \2 >"$DULMAR_README_DEBS"/' <<<"$package")
+grep -q '^realpath' <<<"$steps" || fail "the package steps install nothing with apt-get: $package"
 echo "$steps" | sed 's/^/+ /'
 bash -eu -c "$steps" >"$tmp/package.log" 2>&1 || fail "the package steps failed: $(tail -n 30 "$tmp/package.log")"
 
-debs=$(find . -name 'dulmar_*.deb')
-[ "$(wc -l <<<"$debs")" -eq 1 ] && [ -n "$debs" ] || fail "not one dulmar_*.deb made: '$debs'"
+debs=$(cat "$DULMAR_README_DEBS")
+[ "$(wc -l <<<"$debs")" -eq 1 ] && [ -f "$debs" ] || fail "the install line names not one package: '$debs'"
 dpkg-deb -c "$debs" | grep -q '\./usr/games/dulmar$' || fail "$debs has no /usr/games/dulmar"
 # play.sh built neither tests nor benchmarks.
 [ ! -e build/tests ] && [ ! -e build/bench ] || fail "play.sh's build made tests or benchmarks: $(ls build)"
