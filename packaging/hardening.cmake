@@ -5,10 +5,12 @@
 # information. Fortification needs an optimised build, so debug and
 # sanitizer builds go without.
 option(DULMAR_HARDENING "Build optimised builds with Debian's hardening flags" ON)
+set(DULMAR_HARDENED OFF)  # whether they were applied, for the package test
 find_program(DULMAR_DPKG_BUILDFLAGS dpkg-buildflags)
 if(DULMAR_HARDENING AND DULMAR_DPKG_BUILDFLAGS
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$"
    AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(DULMAR_HARDENED ON)
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all

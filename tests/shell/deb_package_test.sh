@@ -3,9 +3,11 @@
 # it, has lintian find nothing to say about it, even for information, and
 # starts the program from the unpacked package in its own X server. Nothing
 # is installed on the machine: the package is unpacked into a temporary
-# directory.
+# directory. A build made without the hardening flags (debug, sanitizers)
+# is said to be "unhardened" and is let off the hardening checks alone.
 set -u
-build=${1:?usage: deb_package_test.sh BUILD_DIR}
+build=${1:?usage: deb_package_test.sh BUILD_DIR hardened|unhardened}
+kind=${2:-hardened}
 for tool in cpack dpkg-deb Xvfb xdotool lintian readelf; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -83,8 +85,10 @@ if file --version >/dev/null 2>&1; then
     file -b "$root/usr/games/dulmar" | grep -q ", stripped" || check "the program is not stripped"
 fi
 # Built with Debian's hardening flags, and without the compiler's note.
-readelf -d "$root/usr/games/dulmar" | grep -q 'FLAGS.*BIND_NOW' || check "the program is not linked with -z now"
-readelf -s --wide "$root/usr/games/dulmar" | grep -q '__[a-z_]*_chk' || check "the program calls no fortified libc function"
+if [ "$kind" = hardened ]; then
+    readelf -d "$root/usr/games/dulmar" | grep -q 'FLAGS.*BIND_NOW' || check "the program is not linked with -z now"
+    readelf -s --wide "$root/usr/games/dulmar" | grep -q '__[a-z_]*_chk' || check "the program calls no fortified libc function"
+fi
 ! readelf -S --wide "$root/usr/games/dulmar" | grep -q ' \.comment ' || check "the program keeps a .comment section"
 # The package's version is the project's, as its changelog says.
 version=$(zcat "$root/usr/share/doc/dulmar/changelog.gz" | sed -n '1s/^dulmar (\([^)]*\)).*/\1/p')
@@ -94,6 +98,10 @@ version=$(zcat "$root/usr/share/doc/dulmar/changelog.gz" | sed -n '1s/^dulmar (\
 lintian --info --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
 lintian_status=$?
 tags=$(grep -v "running with root privileges" "$tmp/lintian.log")
+if [ "$kind" != hardened ]; then
+    echo "an unhardened build: lintian's hardening tags are let pass"
+    tags=$(grep -E '^[EWIPX]: ' <<<"$tags" | grep -vE '^[EWIPX]: dulmar: hardening-' || true)
+fi
 [ "$lintian_status" -eq 0 ] && [ -z "$tags" ] || check "lintian (status $lintian_status) says: $tags"
 [ "$failures" -eq 0 ] || fail "$failures check(s) of the package failed"
 echo "package contents: ok"
