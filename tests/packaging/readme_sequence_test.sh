@@ -46,7 +46,8 @@ bash -eu -c "$steps" >"$tmp/package.log" 2>&1 || fail "the package steps failed:
 
 debs=$(cat "$DULMAR_README_DEBS")
 [ "$(wc -l <<<"$debs")" -eq 1 ] && [ -f "$debs" ] || fail "the install line names not one package: '$debs'"
-dpkg-deb -c "$debs" | grep -q '\./usr/games/dulmar$' || fail "$debs has no /usr/games/dulmar"
+dpkg-deb -c "$debs" >"$tmp/contents" || fail "dpkg-deb cannot read $debs"
+grep -q '\./usr/games/dulmar$' "$tmp/contents" || fail "$debs has no /usr/games/dulmar"
 # play.sh built neither tests nor benchmarks.
 [ ! -e build/tests ] && [ ! -e build/bench ] || fail "play.sh's build made tests or benchmarks: $(ls build)"
 echo "made $debs; ok"
