@@ -5,16 +5,29 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${DULMAR_BUILD_DIR:-$here/build}
 
-# What the build and the tests need, all from Debian's own packages.
-packages="cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core python3
-  clang libclang-rt-14-dev valgrind
-  desktop-file-utils appstream dpkg-dev lintian file man-db"
+# What building, playing and packaging the game needs, all from Debian's own
+# packages: Qt with its SVG module (the theme icons are drawn from an SVG
+# file at build time) and the X11 pieces the program talks to itself; the
+# xkbcommon headers only so that Qt's CMake files find what they look for;
+# a font for the texts; dpkg-dev and file for the hardening flags and
+# for CPack's Debian package.
+game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
+  libxcb1-dev libxkbcommon-dev libgl-dev fonts-dejavu-core dpkg-dev file"
 
+# What the tests and benchmarks add: GoogleTest and Benchmark, an X server
+# with the tools that drive and photograph it, clang's fuzzer and
+# sanitizer runtime, the desktop's validators, lintian, man, and git for
+# the test that follows the README from a fresh clone.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick python3
+  clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian man-db git"
+
+# install_missing PACKAGE...: apt-get installs those not yet installed,
+# through sudo when not run as root.
 install_missing() {
     missing=""
-    for p in $packages $*; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
             missing="$missing $p"
         fi
@@ -33,9 +46,9 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# configure_and_build [TARGET]: one build type for playing and testing, so
-# switching between the two never rebuilds everything.
+# configure_and_build CMAKE_OPTION...: one build type for playing and
+# testing, so switching between the two never rebuilds what both build.
 configure_and_build() {
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$1"}
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$build" --parallel "$(nproc)"
 }

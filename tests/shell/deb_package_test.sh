@@ -1,12 +1,15 @@
 #!/bin/bash
 # Builds the Debian package from a build directory with CPack, looks inside
-# it, runs lintian on it when lintian is there, and starts the program from
-# the unpacked package in its own X server. Nothing is installed on the
-# machine: the package is unpacked into a temporary directory.
+# it, has lintian find nothing to say about it, even for information, and
+# starts the program from the unpacked package in its own X server. Nothing
+# is installed on the machine: the package is unpacked into a temporary
+# directory. A build made without the hardening flags (debug, sanitizers)
+# is said to be "unhardened" and is let off the hardening checks alone.
 set -u
-build=${1:?usage: deb_package_test.sh BUILD_DIR}
-for tool in cpack dpkg-deb Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+build=${1:?usage: deb_package_test.sh BUILD_DIR hardened|unhardened}
+kind=${2:-hardened}
+for tool in cpack dpkg-deb Xvfb xdotool lintian readelf; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
@@ -43,17 +46,20 @@ has() {  # mode-pattern path
     grep -Eq "^$1 \./$2\$" "$tmp/contents" || check "no $2 (mode $1) in the package"
 }
 id=io.github.dulmar.Dulmar
-has '-rwxr-xr-x' usr/bin/dulmar
+# Debian keeps games in /usr/games.
+has '-rwxr-xr-x' usr/games/dulmar
 has '-rw-r--r--' "usr/share/applications/$id.desktop"
 has '-rw-r--r--' "usr/share/metainfo/$id.metainfo.xml"
 for size in 16 32 48 64 128 256; do
     has '-rw-r--r--' "usr/share/icons/hicolor/${size}x$size/apps/$id.png"
 done
+has '-rw-r--r--' "usr/share/icons/hicolor/scalable/apps/$id.svg"
 has '-rw-r--r--' usr/share/man/man6/dulmar.6.gz
 has '-rw-r--r--' usr/share/doc/dulmar/copyright
 has '-rw-r--r--' usr/share/doc/dulmar/changelog.gz
-# Nothing that belongs to the build or the tests.
-others=$(grep -vE '^d' "$tmp/contents" | grep -vE '\./usr/(bin/dulmar|share/(applications|metainfo|icons/hicolor|man/man6|doc/dulmar|lintian/overrides)/)')
+# Nothing that belongs to the build or the tests, and no lintian override:
+# the package is clean without one.
+others=$(grep -vE '^d' "$tmp/contents" | grep -vE '\./usr/(games/dulmar|share/(applications|metainfo|icons/hicolor|man/man6|doc/dulmar)/)')
 [ -z "$others" ] || check "unexpected files in the package: $others"
 
 # Unpacked, the files are what they claim to be.
@@ -67,30 +73,42 @@ fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/$id.desktop" || check "the desktop entry is not valid"
 fi
-grep -qx "Exec=dulmar" "$root/usr/share/applications/$id.desktop" || check "the desktop entry does not start dulmar"
+# By its full path: /usr/games is not on every PATH.
+grep -qx "Exec=/usr/games/dulmar" "$root/usr/share/applications/$id.desktop" ||
+    check "the desktop entry does not start /usr/games/dulmar: $(grep Exec= "$root/usr/share/applications/$id.desktop")"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || check "the desktop entry does not name the icon $id"
 for size in 16 32 48 64 128 256; do
     got=$(/usr/bin/identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" 2>/dev/null)
     [ "$got" = "${size}x$size" ] || check "the ${size}x$size icon is '$got'"
 done
 if file --version >/dev/null 2>&1; then
-    file -b "$root/usr/bin/dulmar" | grep -q ", stripped" || check "the program is not stripped"
+    file -b "$root/usr/games/dulmar" | grep -q ", stripped" || check "the program is not stripped"
 fi
+# Built with Debian's hardening flags, and without the compiler's note.
+if [ "$kind" = hardened ]; then
+    readelf -d "$root/usr/games/dulmar" | grep -q 'FLAGS.*BIND_NOW' || check "the program is not linked with -z now"
+    readelf -s --wide "$root/usr/games/dulmar" | grep -q '__[a-z_]*_chk' || check "the program calls no fortified libc function"
+fi
+! readelf -S --wide "$root/usr/games/dulmar" | grep -q ' \.comment ' || check "the program keeps a .comment section"
+# The package's version is the project's, as its changelog says.
+version=$(zcat "$root/usr/share/doc/dulmar/changelog.gz" | sed -n '1s/^dulmar (\([^)]*\)).*/\1/p')
+[ "$(field Version)" = "$version" ] || check "Version is '$(field Version)', the changelog's is '$version'"
 
-if command -v lintian >/dev/null; then
-    lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
-    lintian_status=$?
-    grep -v "running with root privileges" "$tmp/lintian.log"
-    [ "$lintian_status" -eq 0 ] || check "lintian reports errors"
-else
-    echo "lintian is not installed: not run"
+# Not one tag, information included.
+lintian --info --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+lintian_status=$?
+tags=$(grep -v "running with root privileges" "$tmp/lintian.log")
+if [ "$kind" != hardened ]; then
+    echo "an unhardened build: lintian's hardening tags are let pass"
+    tags=$(grep -E '^[EWIPX]: ' <<<"$tags" | grep -vE '^[EWIPX]: dulmar: hardening-' || true)
 fi
+[ "$lintian_status" -eq 0 ] && [ -z "$tags" ] || check "lintian (status $lintian_status) says: $tags"
 [ "$failures" -eq 0 ] || fail "$failures check(s) of the package failed"
 echo "package contents: ok"
 
 # The unpacked program starts and shows its window, with its icon.
 xvfb_start 1024x768x24
-dulmar_start "$root/usr/bin/dulmar"  # sets win, X Y WIDTH HEIGHT
+dulmar_start "$root/usr/games/dulmar"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 483 ] || fail "the packaged dulmar's window is $WIDTH pixels wide, not 483"
 if command -v xprop >/dev/null; then
     xprop -id "$win" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no 32 x 32 icon"
