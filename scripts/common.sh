@@ -16,8 +16,9 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 
 # What the tests and benchmarks add: GoogleTest and Benchmark, an X server
 # with the tools that drive and photograph it, clang's fuzzer and
-# sanitizer runtime, clang-format for the layout check, the desktop's validators, lintian, man, and git for
-# the test that follows the README from a fresh clone.
+# sanitizer runtime, clang-format for the layout check, the desktop's
+# validators, lintian, man, and git for the test that follows the README
+# from a fresh clone.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev clang-format
