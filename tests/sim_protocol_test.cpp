@@ -157,52 +157,18 @@ TEST(SimTime, RunTakesAtMostADayPerLine) {
     EXPECT_EQ(r.status, 2);
 }
 
-// A script read from a generator: "run 86400000" a given number of times,
-// then the tail, without holding a gigabyte of text in memory.
-class RepeatedRuns : public std::streambuf {
-public:
-    RepeatedRuns(long long count, std::string tail) : left_(count), tail_(std::move(tail)) {}
-
-protected:
-    int_type underflow() override {
-        if (left_ > 0) {
-            const long long n = std::min<long long>(left_, kPerChunk);
-            chunk_.clear();
-            for (long long i = 0; i < n; ++i) chunk_ += "run 86400000\n";
-            left_ -= n;
-        } else if (!tail_.empty()) {
-            chunk_ = std::move(tail_);
-            tail_.clear();
-        } else {
-            return traits_type::eof();
-        }
-        setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
-        return traits_type::to_int_type(chunk_[0]);
-    }
-
-private:
-    static constexpr long long kPerChunk = 4096;
-    long long left_;
-    std::string tail_;
-    std::string chunk_;
-};
-
 // The clock stops at 2^53 ms: the run that reaches it exactly is read, the
-// next millisecond is not. About 10^8 lines, since a day is the most a line
-// can run.
+// next millisecond is not. The script starts two days short of it; from 0 it
+// would take 10^8 lines of a day each.
 TEST(SimTime, VirtualTimeNeverPasses2To53Ms) {
-    constexpr long long kDays = kEndOfTimeMs / kMaxRunMs;
-    constexpr long long kRest = kEndOfTimeMs % kMaxRunMs;
-    RepeatedRuns source(kDays, "run " + std::to_string(kRest) + "\ndump\nrun 1\ndump\n");
-    std::istream in(&source);
-    std::ostringstream out, err;
-    const int status = runScript(in, out, err);
-    EXPECT_EQ(status, 2);
-    const std::string printed = out.str();
-    EXPECT_EQ(printed.rfind("{\"time\": 9007199254740992,", 0), 0u) << printed.substr(0, 40);
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
-    EXPECT_EQ(err.str(), "dulmar-sim: line " + std::to_string(kDays + 3) +
-                             ": run 1 would take virtual time past 2^53 ms\n");
+    ScriptOptions late;
+    late.startMs = kEndOfTimeMs - 2 * kMaxRunMs + 5;
+    const Result r = run("dump\nrun 86400000\nrun 86399995\ndump\nrun 1\ndump\n", late);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.rfind("{\"time\": 9007199081940997,", 0), 0u) << r.out.substr(0, 40);
+    EXPECT_NE(r.out.find("\n{\"time\": 9007199254740992,"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+    EXPECT_EQ(r.err, "dulmar-sim: line 5: run 1 would take virtual time past 2^53 ms\n");
 }
 
 // The budget a fuzzer gives a script: runs are cut, nothing else changes.

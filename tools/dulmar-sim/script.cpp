@@ -138,6 +138,7 @@ public:
             out_ << line;
         };
         game_.Form_Load();
+        startAt(options.startMs);
     }
 
     void execute(const std::vector<std::string_view>& w);
@@ -149,6 +150,7 @@ private:
     }
     void set(const std::vector<std::string_view>& w);
     std::int64_t runLength(std::string_view word);
+    void startAt(std::int64_t ms);
 
     std::ostream& out_;
     std::int64_t elapsedMs_ = 0;  // virtual time: only `run` moves it
@@ -220,6 +222,14 @@ std::int64_t Interpreter::runLength(std::string_view word) {
     }
     elapsedMs_ += length;
     return length;
+}
+
+// Moves the clock of a freshly loaded game, whose timers are all off, so
+// that no tick falls on the way.
+void Interpreter::startAt(std::int64_t ms) {
+    ms = std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs);
+    table_.run(game_, ms);
+    elapsedMs_ = ms;
 }
 
 void Interpreter::set(const std::vector<std::string_view>& w) {

@@ -23,6 +23,10 @@ struct ScriptOptions {
     // then by nothing, so that a fuzzer's input cannot run for hours; the
     // program itself never sets it.
     std::int64_t virtualMsBudget = -1;
+    // Virtual time when the script starts (0 to 2^53), with every timer
+    // still off as the load leaves them: lets a test reach the end of
+    // virtual time without 10^8 `run` lines. The program starts at 0.
+    std::int64_t startMs = 0;
 };
 
 // Runs a whole script against a freshly loaded game. Writes dumps and
