@@ -1,20 +1,67 @@
 #!/bin/sh
-# Builds the rules' libFuzzer target with clang (ASan + UBSan) and runs it
-# for a bounded time: tests/fuzz/run_fuzz.sh [SECONDS] [WORKDIR].
-# Longer runs: tests/fuzz/run_fuzz.sh 3600 /tmp/dulmar-fuzz
+# Builds one libFuzzer target in the clang "fuzz" configuration (ASan +
+# UBSan, see CMakePresets.json) and runs it for a bounded time, starting from
+# a seed corpus made from the kept scenarios:
+#
+#   tests/fuzz/run_fuzz.sh TARGET [SECONDS] [WORKDIR]
+#
+# TARGET is rules_fuzz (event streams against the rules) or script_fuzz (raw
+# bytes as a dulmar-sim script). The corpus grows in WORKDIR/corpus and is
+# kept for the next run; a crashing input is written to WORKDIR. The build
+# goes to $DULMAR_FUZZ_BUILD, by default the preset's own build-fuzz.
+# Ten minutes of each:
+#
+#   tests/fuzz/run_fuzz.sh rules_fuzz 600 /tmp/dulmar-fuzz-rules
+#   tests/fuzz/run_fuzz.sh script_fuzz 600 /tmp/dulmar-fuzz-script
+#
+# Exits 77, which CTest reports as skipped, when clang or its fuzzer runtime
+# is missing.
 set -eu
-seconds=${1:-30}
-work=${2:-$(mktemp -d)}
+target=${1:?usage: run_fuzz.sh rules_fuzz|script_fuzz [SECONDS] [WORKDIR]}
+seconds=${2:-30}
+work=${3:-$(mktemp -d)}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cxx=$(command -v clang++ || command -v clang++-14 || true)
-if [ -z "$cxx" ]; then
-    echo "clang++ not found: install clang and libclang-rt-14-dev" >&2
-    exit 1
+build=${DULMAR_FUZZ_BUILD:-$root/build-fuzz}
+cmake=${CMAKE:-cmake}
+case $target in
+rules_fuzz | script_fuzz) ;;
+*) echo "run_fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
+esac
+
+if ! command -v clang++ >/dev/null; then
+    echo "skipped: clang++ not found (install clang and libclang-rt-14-dev)"
+    exit 77
 fi
-mkdir -p "$work/corpus"
-"$cxx" -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=undefined -I"$root/src" -I"$root/tools/dulmar-sim" \
-    "$root"/src/game/*.cpp "$root"/src/motion/*.cpp \
-    "$root/tests/fuzz/rules_fuzz.cpp" -o "$work/rules_fuzz"
-cd "$work"
-exec ./rules_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 corpus
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
+    >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" \
+    >"$probe/log" 2>&1; then
+    echo "skipped: clang++ cannot build a fuzzer (install libclang-rt-14-dev):"
+    cat "$probe/log"
+    exit 77
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    "$cmake" -S "$root" --preset fuzz -B "$build" >"$probe/log" 2>&1 ||
+        { cat "$probe/log"; exit 1; }
+fi
+"$cmake" --build "$build" --target "$target" --parallel 2
+
+mkdir -p "$work/corpus" "$work/seeds"
+if command -v python3 >/dev/null; then
+    python3 "$root/tests/fuzz/scenario_seeds.py" "$target" "$work/seeds" \
+        "$root"/tests/scenarios/*.sim
+else
+    cp "$root"/tests/scenarios/*.sim "$work/seeds"
+fi
+set -- -max_total_time="$seconds" -max_len=4096 -timeout=60 -print_final_stats=1 \
+    -artifact_prefix="$work/"
+if [ "$target" = script_fuzz ]; then
+    set -- "$@" -dict="$root/tests/fuzz/script.dict"
+fi
+rm -rf "$probe"
+trap - EXIT
+# The first directory is where new inputs go; the seeds stay as they are.
+exec "$build/tests/fuzz/$target" "$@" "$work/corpus" "$work/seeds"

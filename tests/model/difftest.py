@@ -51,7 +51,7 @@ MALFORMED = [
     'set ShotCount 1 2', 'set BallX 3 4 5', 'run abc', 'run 1.5', 'run -5',
     'run', 'run 1e3', 'run 20 20', 'set MouseX 1e1', 'set MouseX',
     'set Damping 0x10', 'set BallX 5 40000.0', 'set BallY 5 32767.5',
-    'set BallX 5 -32768.6',
+    'set BallX 5 -32768.6', 'run 86400001', 'run 31536000000',
 ]
 
 
@@ -417,9 +417,14 @@ class Num(str):
     """A JSON number kept as its text."""
 
 
+def refuse_constant(name):
+    raise ValueError('%s is not JSON' % name)
+
+
 def parse(line):
+    """A strict reader: NaN and Infinity are not JSON."""
     return json.loads(line, parse_int=Num, parse_float=Num,
-                      parse_constant=Num)
+                      parse_constant=refuse_constant)
 
 
 def f32_bits(text):

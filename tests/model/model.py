@@ -63,6 +63,11 @@ def round16(x):
 
 
 def fmt_float(x):
+    # JSON has no NaN or infinity: the driver writes them as strings.
+    if math.isnan(x):
+        return '"nan"'
+    if math.isinf(x):
+        return '"inf"' if x > 0 else '"-inf"'
     return '%.9g' % x
 
 
@@ -497,7 +502,8 @@ class ScriptError(Exception):
 
 INT_RE = re.compile(r'^[+-]?[0-9]+$')
 FLOAT_RE = re.compile(r'^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$')
-MAX_RUN_MS = 31536000000
+MAX_RUN_MS = 86400000  # a day per line
+END_OF_TIME_MS = 2 ** 53
 
 
 def parse_int16(word):
@@ -567,7 +573,10 @@ def execute(game, line):
         game.ball_tick(parse_ball(words[1]))
     elif cmd == 'run':
         need(words, 2)
-        game.run(parse_ms(words[1]))
+        ms = parse_ms(words[1])
+        if game.now + ms > END_OF_TIME_MS:
+            raise ScriptError('virtual time past 2^53 ms')
+        game.run(ms)
     elif cmd == 'place':
         need(words, 4)
         n = parse_ball(words[1])

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "game/game.h"
@@ -43,15 +45,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Decimal integer with an optional sign, no fraction and no exponent.
 long long parseInteger(std::string_view w, long long lo, long long hi, std::string_view what) {
     std::size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0;
-    if (i == w.size()) fail("not a whole number: '" + std::string(w) + "'");
+    if (i == w.size()) fail("not a whole number: " + quoteWord(w));
     for (std::size_t k = i; k < w.size(); ++k)
-        if (!isDigit(w[k])) fail("not a whole number: '" + std::string(w) + "'");
+        if (!isDigit(w[k])) fail("not a whole number: " + quoteWord(w));
     errno = 0;
     const std::string s(w);
     const long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v < lo || v > hi)
-        fail(std::string(what) + " out of range " + std::to_string(lo) + " to " + std::to_string(hi) +
-             ": " + s);
+        fail(std::string(what) + " out of range " + std::to_string(lo) + " to " + std::to_string(hi) + ": " +
+             quoteWord(w));
     return v;
 }
 
@@ -70,26 +72,35 @@ double parseDouble(std::string_view w) {
         } else if (w[k] == '.' && !point) {
             point = true;
         } else {
-            fail("not a number: '" + std::string(w) + "'");
+            fail("not a number: " + quoteWord(w));
         }
     }
-    if (digits == 0) fail("not a number: '" + std::string(w) + "'");
+    if (digits == 0) fail("not a number: " + quoteWord(w));
     const std::string s(w);
     const double v = std::strtod(s.c_str(), nullptr);
-    if (!std::isfinite(v)) fail("number out of range: " + s);
+    if (!std::isfinite(v)) fail("number out of range: " + quoteWord(w));
     return v;
 }
 
 float parseFloat(std::string_view w) {
     const double v = parseDouble(w);
     const float f = toSingle(v);
-    if (!std::isfinite(f)) fail("number out of the 32-bit float range: " + std::string(w));
+    if (!std::isfinite(f)) fail("number out of the 32-bit float range: " + quoteWord(w));
     return f;
 }
 
 int parseBall(std::string_view w) { return static_cast<int>(parseInteger(w, 1, kBalls, "ball")); }
 
 void appendFloat(std::string& out, float v) {
+    // JSON has no NaN or infinity; a strict reader must still take the line.
+    if (std::isnan(v)) {
+        out += "\"nan\"";
+        return;
+    }
+    if (std::isinf(v)) {
+        out += v > 0 ? "\"inf\"" : "\"-inf\"";
+        return;
+    }
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     out += buf;
@@ -115,14 +126,17 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 class Interpreter {
 public:
-    explicit Interpreter(std::ostream& out) : out_(out) {}
+    Interpreter(std::ostream& out, const ScriptOptions& options)
+        : out_(out), budgetMs_(options.virtualMsBudget) {
+        startAt(options.startMs);
+    }
 
     void execute(const std::vector<std::string_view>& w);
 
 private:
     void expectWords(const std::vector<std::string_view>& w, std::size_t n) {
-        if (w.size() < n) fail("missing word after '" + std::string(w.back()) + "'");
-        if (w.size() > n) fail("extra word '" + std::string(w[n]) + "'");
+        if (w.size() < n) fail("missing word after " + quoteWord(w.back()));
+        if (w.size() > n) fail("extra word " + quoteWord(w[n]));
     }
     void set(const std::vector<std::string_view>& w);
     // A game-end box is printed and answered with OK at once.
@@ -145,7 +159,11 @@ private:
         }
     }
 
+    std::int64_t runLength(std::string_view word);
+    void startAt(std::int64_t ms);
+
     std::ostream& out_;
+    std::int64_t budgetMs_;
     Game game_;
 };
 
@@ -168,8 +186,7 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
         answerEndBox();
     } else if (cmd == "run") {
         expectWords(w, 2);
-        // A year of virtual time is far more than any script needs.
-        run(parseInteger(w[1], 0, 365LL * 24 * 3600 * 1000, "milliseconds"));
+        run(runLength(w[1]));
     } else if (cmd == "place") {
         expectWords(w, 4);
         const int n = parseBall(w[1]);
@@ -187,7 +204,7 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
         } else if (w[2] == "off") {
             game_.setTimerEnabled(n, false);
         } else {
-            fail("timer wants 'on' or 'off', not '" + std::string(w[2]) + "'");
+            fail("timer wants 'on' or 'off', not " + quoteWord(w[2]));
         }
     } else if (cmd == "set") {
         set(w);
@@ -195,8 +212,29 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
         expectWords(w, 1);
         out_ << dumpJson(game_) << '\n';
     } else {
-        fail("unknown command '" + std::string(cmd) + "'");
+        fail("unknown command " + quoteWord(cmd));
     }
+}
+
+// How far a `run` line moves the clock: at most a day, so that a single line
+// cannot keep the driver busy for hours, never past the end of virtual time,
+// and within what is left of the script's budget.
+std::int64_t Interpreter::runLength(std::string_view word) {
+    const std::int64_t ms = parseInteger(word, 0, kMaxRunMs, "milliseconds");
+    if (ms > kEndOfTimeMs - game_.now())
+        fail("run " + std::to_string(ms) + " would take virtual time past 2^53 ms");
+    std::int64_t length = ms;
+    if (budgetMs_ >= 0) {
+        length = std::min(length, budgetMs_);
+        budgetMs_ -= length;
+    }
+    return length;
+}
+
+// Moves the clock of a freshly loaded game, whose timers are all off, so
+// that no tick falls on the way.
+void Interpreter::startAt(std::int64_t ms) {
+    game_.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs));
 }
 
 void Interpreter::set(const std::vector<std::string_view>& w) {
@@ -226,7 +264,7 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
         if (n == kWholePixelBall) {
             v = std::nearbyint(parseDouble(w[3]));
             if (v < kInt16Min || v > kInt16Max)
-                fail("16-bit integer out of range -32768 to 32767: " + std::string(w[3]));
+                fail("16-bit integer out of range -32768 to 32767: " + quoteWord(w[3]));
         } else {
             v = parseFloat(w[3]);
         }
@@ -240,7 +278,7 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
         const int p = static_cast<int>(parseInteger(w[3], 1, kPockets, "pocket"));
         s.pocketFlag(n, p) = parseInt16(w[4]);
     } else {
-        fail("unknown variable '" + std::string(name) + "'");
+        fail("unknown variable " + quoteWord(name));
     }
 }
 
@@ -316,24 +354,131 @@ std::string dumpJson(const Game& game) {
     return o;
 }
 
-int runScript(std::istream& in, std::ostream& out, std::ostream& err) {
-    Interpreter interp(out);
-    std::string line;
-    long long lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        const auto words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
+namespace {
+
+// Turns on exceptions for a stream's bad state while a script runs, so that
+// a failed read or write stops the script where it happened, and restores
+// the stream as it was afterwards.
+class ThrowOnBad {
+public:
+    explicit ThrowOnBad(std::ios& s) : s_(s), saved_(s.exceptions()) {
+        s.exceptions(saved_ | std::ios::badbit);
+    }
+    ~ThrowOnBad() {
+        // The mask is restored even when the state it finds would throw.
         try {
-            interp.execute(words);
-        } catch (const ScriptError& e) {
-            out.flush();
-            err << "dulmar-sim: line " << lineNo << ": " << e.reason << '\n';
-            return 2;
+            s_.exceptions(saved_);
+        } catch (const std::ios::failure&) {
         }
     }
-    out.flush();
+    ThrowOnBad(const ThrowOnBad&) = delete;
+    ThrowOnBad& operator=(const ThrowOnBad&) = delete;
+
+private:
+    std::ios& s_;
+    std::ios::iostate saved_;
+};
+
+// The reason for a failed read or write. A stream that only knows it
+// failed has no more to say than that.
+std::string ioReason(const std::system_error& e) {
+    if (e.code().category() == std::iostream_category()) return "input/output error";
+    return e.code().message();
+}
+
+}  // namespace
+
+int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options) {
+    Interpreter interp(out, options);
+    std::string line;
+    long long lineNo = 0;
+    bool reading = false;
+    try {
+        const ThrowOnBad outGuard(out);
+        reading = true;
+        const ThrowOnBad inGuard(in);
+        for (;;) {
+            reading = true;
+            if (!std::getline(in, line)) break;
+            reading = false;
+            ++lineNo;
+            const auto words = splitWords(line);
+            if (words.empty() || words[0][0] == '#') continue;
+            try {
+                interp.execute(words);
+            } catch (const ScriptError& e) {
+                out.flush();
+                err << "dulmar-sim: line " << lineNo << ": " << e.reason << '\n';
+                return 2;
+            }
+        }
+        reading = false;
+        out.flush();
+    } catch (const std::system_error& e) {
+        // What was written before stays written; the rest of the script
+        // does not run, since its output could not be seen.
+        err << "dulmar-sim: " << (reading ? "cannot read the script: " : "cannot write the output: ")
+            << ioReason(e) << '\n';
+        return 1;
+    }
     return 0;
+}
+
+std::string quoteWord(std::string_view word) {
+    constexpr std::size_t kShown = 40;
+    const std::string_view shown = word.substr(0, kShown);
+    std::string q = "'";
+    const auto escape = [&q](unsigned char b) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        q += "\\x";
+        q += kHex[b >> 4];
+        q += kHex[b & 15];
+    };
+    std::size_t i = 0;
+    while (i < shown.size()) {
+        const auto b = static_cast<unsigned char>(shown[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7f)
+                escape(b);
+            else
+                q += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, checked whole: no overlong forms, no
+        // surrogates, nothing past U+10FFFF, and not cut off at byte 40.
+        const std::size_t len = b >= 0xc2 && b <= 0xdf   ? 2
+                                : b >= 0xe0 && b <= 0xef ? 3
+                                : b >= 0xf0 && b <= 0xf4 ? 4
+                                                         : 0;
+        bool valid = len != 0 && i + len <= shown.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(shown[i + k]) & 0xc0) == 0x80;
+        if (valid) {
+            const auto b1 = static_cast<unsigned char>(shown[i + 1]);
+            if (b == 0xe0) valid = b1 >= 0xa0;
+            if (b == 0xed) valid = b1 < 0xa0;
+            if (b == 0xf0) valid = b1 >= 0x90;
+            if (b == 0xf4) valid = b1 < 0x90;
+        }
+        // The C1 controls (U+0080 to U+009F) act on a terminal as the C0
+        // ones do: escaped too.
+        const bool c1 = valid && b == 0xc2 && static_cast<unsigned char>(shown[i + 1]) < 0xa0;
+        if (!valid) {
+            escape(b);
+            ++i;
+        } else if (c1) {
+            escape(b);
+            escape(static_cast<unsigned char>(shown[i + 1]));
+            i += 2;
+        } else {
+            q.append(shown.substr(i, len));
+            i += len;
+        }
+    }
+    q += "'";
+    if (word.size() > kShown) q += "...";
+    return q;
 }
 
 }  // namespace dulmar

@@ -1,19 +1,48 @@
 // The dulmar-sim script language: one command a line, read from a stream.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace dulmar {
 
 class Game;
 
+// The longest `run` line, and the end of virtual time: past 2^53 ms the
+// clock would no longer fit a double exactly, and a signed 64-bit count
+// would overflow long before a user could notice.
+inline constexpr std::int64_t kMaxRunMs = 86'400'000;
+inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
+
+struct ScriptOptions {
+    // Virtual milliseconds the whole script may run, or -1 for no limit.
+    // Once spent, every further `run` advances the clock by what is left,
+    // then by nothing, so that a fuzzer's input cannot run for hours; the
+    // program itself never sets it.
+    std::int64_t virtualMsBudget = -1;
+    // Virtual time when the script starts (0 to 2^53), with every timer
+    // still off as the load leaves them: lets a test reach the end of
+    // virtual time without 10^8 `run` lines. The program starts at 0.
+    std::int64_t startMs = 0;
+};
+
 // Runs a whole script against a freshly loaded game. Writes dumps and
 // message boxes to out, one JSON object a line. Returns 0 at the end of the
-// script, or 2 after writing "dulmar-sim: line K: REASON" to err.
-int runScript(std::istream& in, std::ostream& out, std::ostream& err);
+// script; 2 after writing "dulmar-sim: line K: REASON" to err for a line it
+// cannot read; 1 after writing "dulmar-sim: REASON" to err when in cannot be
+// read or out cannot be written. A stream buffer that throws
+// std::system_error on failure has its reason reported.
+int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options = {});
 
 // The whole state as one JSON line, without the newline.
 std::string dumpJson(const Game& game);
+
+// A word from the input as an error message shows it: its first 40 bytes,
+// then "..." if it was longer; control characters and bytes that are not
+// part of valid UTF-8 are written as \xNN, so the message stays one
+// readable line whatever the input.
+std::string quoteWord(std::string_view word);
 
 }  // namespace dulmar

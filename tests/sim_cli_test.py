@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""dulmar-sim's command line and its standard streams, through the real
+binary: --help, --version, a wrong argument, and reads and writes that fail.
+
+    python3 sim_cli_test.py PATH_TO_DULMAR_SIM VERSION
+"""
+
+import os
+import subprocess
+import sys
+
+sim, version = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def run(args=(), script='', **kw):
+    return subprocess.run([sim, *args], input=script.encode(), capture_output=True,
+                          timeout=30, **kw)
+
+
+def expect(name, ok, detail):
+    print('%s: %s' % ('ok' if ok else 'FAIL', name))
+    if not ok:
+        print('   ', detail)
+        failures.append(name)
+
+
+def expect_run(name, p, status, out=None, err=None, out_start=None):
+    ok = p.returncode == status
+    ok = ok and (out is None or p.stdout == out.encode())
+    ok = ok and (out_start is None or p.stdout.startswith(out_start.encode()))
+    ok = ok and (err is None or p.stderr == err.encode())
+    expect(name, ok, 'status %d, stdout %r, stderr %r' % (p.returncode, (p.stdout or b'')[:200], p.stderr))
+
+
+# --- The command line -------------------------------------------------------
+
+# Neither option waits for standard input: it is left open and empty-handed.
+p = subprocess.run([sim, '--help'], stdin=subprocess.PIPE, capture_output=True, timeout=10)
+expect_run('--help prints a usage and exits 0', p, 0, err='',
+           out_start='Usage: dulmar-sim [--help | --version] < SCRIPT\n')
+expect_run('--version prints the project version', run(['--version']), 0,
+           out='dulmar-sim %s\n' % version, err='')
+
+for args, err in [
+        (['--frobnicate'], "dulmar-sim: unknown option '--frobnicate' (try --help)\n"),
+        (['-h'], "dulmar-sim: unknown option '-h' (try --help)\n"),
+        (['--version', 'x'], "dulmar-sim: unexpected argument 'x' (try --help)\n"),
+        (['--\x1b[2J'], "dulmar-sim: unknown option '--\\x1b[2J' (try --help)\n"),
+        (['game.sim'], "dulmar-sim: the script is read from standard input, not "
+                       "'game.sim' (try --help)\n")]:
+    expect_run('%r is one line and status 2' % args, run(args, 'dump\n'), 2, out='', err=err)
+
+expect_run('no argument reads the script', run([], 'dump\n'), 0, err='',
+           out_start='{"time": 0, "ShotCount": 0,')
+
+# --- Failed reads and writes ------------------------------------------------
+
+directory = os.open('.', os.O_RDONLY)
+p = subprocess.run([sim], stdin=directory, capture_output=True, timeout=30)
+os.close(directory)
+expect_run('a directory on standard input is a read error', p, 1, out='',
+           err='dulmar-sim: cannot read the script: Is a directory\n')
+
+if os.path.exists('/dev/full'):
+    with open('/dev/full', 'wb') as full:
+        p = subprocess.run([sim], input=b'dump\n', stdout=full, stderr=subprocess.PIPE,
+                           timeout=30)
+    expect_run('a full disk is a write error', p, 1,
+               err='dulmar-sim: cannot write the output: No space left on device\n')
+    with open('/dev/full', 'wb') as full:
+        p = subprocess.run([sim, '--version'], stdout=full, stderr=subprocess.PIPE,
+                           timeout=30)
+    expect_run('--version onto a full disk is a write error', p, 1,
+               err='dulmar-sim: cannot write the output: No space left on device\n')
+else:
+    print('skipped: no /dev/full')
+
+p = subprocess.run(['sh', '-c', 'exec "$0" >&-', sim], input=b'dump\n',
+                   stderr=subprocess.PIPE, timeout=30)
+expect_run('a closed standard output is a write error', p, 1,
+           err='dulmar-sim: cannot write the output: Bad file descriptor\n')
+
+# A reader that has gone before the first write: the child gets the default
+# SIGPIPE action from subprocess, so only the program itself can turn the
+# signal into a message.
+r, w = os.pipe()
+os.close(r)
+p = subprocess.run([sim], input=b'dump\n', stdout=w, stderr=subprocess.PIPE, timeout=30)
+os.close(w)
+expect_run('a closed pipe is a write error', p, 1,
+           err='dulmar-sim: cannot write the output: Broken pipe\n')
+
+if failures:
+    print('%d failed' % len(failures))
+    sys.exit(1)
