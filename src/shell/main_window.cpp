@@ -248,6 +248,7 @@ void MainWindow::buildMenus() {
 
 void MainWindow::setClock(std::function<std::int64_t()> clock) {
     clock_ = std::move(clock);
+    armedFor_ = kNever;
     armBallClock();
 }
 
@@ -305,6 +306,10 @@ void MainWindow::armBallClock() {
         ballClock_.stop();
         return;
     }
+    // Most calls find the clock already armed for the same tick: an input,
+    // or a present() with nothing new. Restarting it costs a system call.
+    if (ballClock_.isActive() && due == armedFor_) return;
+    armedFor_ = due;
     const std::int64_t wait = std::clamp<std::int64_t>(due - clock_(), 0, std::numeric_limits<int>::max());
     ballClock_.start(static_cast<int>(wait));
 }

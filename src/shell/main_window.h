@@ -82,6 +82,7 @@ private:
     QTimer ballClock_{this};
     QElapsedTimer elapsed_;
     std::function<std::int64_t()> clock_;
+    std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool endBoxShown_ = false;
     bool centred_ = false;
 };

@@ -113,7 +113,7 @@ void TableView::paintEvent(QPaintEvent* event) {
     // Ball 10 last, so it lies on top where balls overlap.
     for (int n = 1; n <= kBalls; ++n) {
         const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
-        if (!b.visible || !event->rect().intersects(ballArea(b.left, b.top))) continue;
+        if (!b.visible || !event->region().intersects(ballArea(b.left, b.top))) continue;
         p.drawPixmap(QPointF(snap(b.left) + table.left(), snap(b.top) + table.top()),
                      ballArt_[static_cast<std::size_t>(n - 1)]);
     }
