@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,9 @@ qreal TableView::snap(float v) const {
 }
 
 void TableView::ballsChanged(std::uint16_t balls) {
+    // One update() for all the places: each call marks the widget dirty
+    // anew, and a frame moves up to ten balls.
+    QRegion dirty;
     for (int n = 1; n <= kBalls; ++n) {
         if ((balls >> (n - 1) & 1u) == 0) continue;
         const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
@@ -56,10 +60,11 @@ void TableView::ballsChanged(std::uint16_t balls) {
         // Most ticks move a ball by less than a pixel here and there.
         const bool samePixel = snap(s.left) == snap(b.left) && snap(s.top) == snap(b.top);
         if (s.visible == b.visible && (!b.visible || samePixel)) continue;
-        if (s.visible) update(ballArea(s.left, s.top));
-        if (b.visible) update(ballArea(b.left, b.top));
+        if (s.visible) dirty += ballArea(s.left, s.top);
+        if (b.visible) dirty += ballArea(b.left, b.top);
         s = {b.left, b.top, b.visible};
     }
+    if (!dirty.isEmpty()) update(dirty);
 }
 
 QRect TableView::linesArea() const {
@@ -93,8 +98,10 @@ void TableView::paintEvent(QPaintEvent* event) {
     if (dpr != artDpr_) rebuildArt(dpr);
 
     QPainter p(this);
-    drawFrame(&p);
     const QRect table = contentsRect();
+    // The border is drawn only when the repaint reaches it: the balls'
+    // frames never do.
+    if (!table.contains(event->rect())) drawFrame(&p);
     p.setClipRect(table & event->rect());
     p.drawPixmap(table.topLeft(), picture_);
 
