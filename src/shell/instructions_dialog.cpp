@@ -26,14 +26,18 @@ QFont dialogFont(qreal points, bool bold, bool italic) {
     return font;
 }
 
-QLineEdit* makeLine(QWidget* parent, const char* name, QRect geometry, const QFont& font) {
+// The colour behind the lines of text.
+QColor lineBackground() { return QApplication::palette("QMenu").color(QPalette::Window); }
+
+QLineEdit* makeLine(QWidget* parent, const char* name, QRect geometry, const QFont& font,
+                    const QColor& base) {
     auto* line = new QLineEdit(parent);
     line->setObjectName(QLatin1String(name));
     line->setGeometry(geometry);
     line->setFont(font);
     line->setFrame(false);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    pal.setColor(QPalette::Base, base);
     line->setPalette(pal);
     return line;
 }
@@ -58,8 +62,8 @@ void narrowToFit(const QList<QLineEdit*>& lines) {
 }  // namespace
 
 frmInstructBox::frmInstructBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmInstructBox"));
     setWindowTitle(tr("Playing Instructions"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -87,14 +91,27 @@ frmInstructBox::frmInstructBox(QWidget* parent)
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &frmInstructBox::cmdOK_Click);
 
+    // The six line boxes lie 16 pixels apart but are up to 19 high: each
+    // covers the bottom of the one above it, where the tails of g, p and y
+    // are. So they paint no background of their own, and one panel behind
+    // all six paints it for them, over the same pixels.
+    auto* linePanel = new QWidget(this);
+    linePanel->setObjectName(QStringLiteral("linePanel"));
+    linePanel->setGeometry(32, 32, 305, 99);
+    linePanel->setAutoFillBackground(true);
+    QPalette panelPalette = linePanel->palette();
+    panelPalette.setColor(QPalette::Window, lineBackground());
+    linePanel->setPalette(panelPalette);
+
     const QFont lineFont = dialogFont(9.75, false, true);
-    Text1_ = makeLine(this, "Text1", {32, 32, 305, 17}, lineFont);
-    Text2_ = makeLine(this, "Text2", {32, 48, 305, 19}, lineFont);
-    Text3_ = makeLine(this, "Text3", {32, 64, 305, 19}, lineFont);
-    Text4_ = makeLine(this, "Text4", {32, 80, 305, 19}, lineFont);
-    Text5_ = makeLine(this, "Text5", {32, 96, 305, 19}, lineFont);
-    Text6_ = makeLine(this, "Text6", {32, 112, 305, 19}, lineFont);
-    Text8_ = makeLine(this, "Text8", {128, 160, 225, 38}, dialogFont(12, false, true));
+    const QColor clear(Qt::transparent);
+    Text1_ = makeLine(this, "Text1", {32, 32, 305, 17}, lineFont, clear);
+    Text2_ = makeLine(this, "Text2", {32, 48, 305, 19}, lineFont, clear);
+    Text3_ = makeLine(this, "Text3", {32, 64, 305, 19}, lineFont, clear);
+    Text4_ = makeLine(this, "Text4", {32, 80, 305, 19}, lineFont, clear);
+    Text5_ = makeLine(this, "Text5", {32, 96, 305, 19}, lineFont, clear);
+    Text6_ = makeLine(this, "Text6", {32, 112, 305, 19}, lineFont, clear);
+    Text8_ = makeLine(this, "Text8", {128, 160, 225, 38}, dialogFont(12, false, true), lineBackground());
 
     QWidget* tabOrder[] = {cmdOK_, txtInstruct_, Text1_, Text2_, Text3_, Text4_, Text5_, Text6_, Text8_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -121,7 +138,8 @@ void frmInstructBox::Form_Load() {
     Text6_->setText(QStringLiteral(" "));
     Text8_->setText(QStringLiteral(" Enjoy It !!!"));
     // Show each line from its start, not scrolled to the cursor at its end.
-    for (QLineEdit* line : {Text1_, Text2_, Text3_, Text4_, Text5_, Text6_, Text8_}) line->setCursorPosition(0);
+    for (QLineEdit* line : {Text1_, Text2_, Text3_, Text4_, Text5_, Text6_, Text8_})
+        line->setCursorPosition(0);
 }
 
 void frmInstructBox::cmdOK_Click() { accept(); }

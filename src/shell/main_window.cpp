@@ -11,15 +11,12 @@
 #include <QScreen>
 #include <QTime>
 
-#include <xcb/xcb.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
+#include "about_box.h"
 #include "art.h"
 #include "instructions_dialog.h"
+#include "platform.h"
 #include "qt_window_system.h"
+#include "sunken_border.h"
 #include "table_view.h"
 
 namespace dulmar {
@@ -53,21 +50,8 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, QRgb t
     edit->setGeometry(geometry);
     edit->setAlignment(Qt::AlignCenter);
     paintColours(edit, QPalette::Base, text, QPalette::Text);
+    giveSunkenBorder(edit);
     return edit;
-}
-
-// Sets an X window property of 8-bit text to the empty string.
-void clearTextProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, 0, nullptr);
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
 }
 
 // The table is a picture the player aims on, not a frame: it is announced
@@ -226,6 +210,10 @@ void Dulmar::buildMenus() {
     mnuInstructions->setObjectName(QStringLiteral("mnuInstructions"));
     mnuInstructions->setShortcut(Qt::Key_F1);
     connect(mnuInstructions, &QAction::triggered, this, &Dulmar::mnuInstructions_Click);
+    mnuHelp->addSeparator();
+    QAction* mnuAbout = mnuHelp->addAction(tr("&About Dulmar"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuAbout, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
 void Dulmar::mnuNew_Click() { game_->mnuNew_Click(); }
@@ -259,16 +247,6 @@ void Dulmar::showEvent(QShowEvent* event) {
 // Qt never leaves an X window's name empty: it falls back to the
 // application name. The main window's caption is empty on purpose, so
 // the name is cleared on the X window itself before it is mapped.
-void Dulmar::clearNativeCaption() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
-    const auto window = static_cast<xcb_window_t>(winId());
-    clearTextProperty(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
-    const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME");
-    if (utf8 != XCB_ATOM_NONE && netName != XCB_ATOM_NONE) clearTextProperty(c, window, netName, utf8);
-    xcb_flush(c);
-}
+void Dulmar::clearNativeCaption() { platform::clearCaption(this); }
 
 }  // namespace dulmar

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 
+#include "message_box.h"
 #include "table_view.h"
 
 namespace dulmar {
@@ -29,8 +29,7 @@ QtWindowSystem::QtWindowSystem(TableScene& scene, const Controls& controls)
     scene_.lines.reserve(8);
 
     onMessageBox = [window = controls_.window](const QString& text, const QString& title) {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, window);
-        box.exec();
+        showMessageBox(window, title, text);
     };
 }
 
