@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
 
     // Whatever platform Qt settles on, a failure to open it is one line
     // and status 1 rather than an abort.
-    std::optional<dulmar::PlatformStartGuard> platformStart(std::in_place);
+    std::optional<dulmar::PlatformStartGuard> platformStart(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    platformStart->requireScreen();
     platformStart.reset();
 
     // Only the name: a display name would be appended to every window's

@@ -1,10 +1,13 @@
 #include "platform_start.h"
 
+#include <QGuiApplication>
 #include <QMessageLogContext>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,15 @@ struct HeldMessage {
 
 QtMessageHandler previousHandler = nullptr;
 std::vector<HeldMessage> held;
+QString requestedPlatform;
+
+void writeLineAndExit(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // Nothing was made that needs tearing down, and Qt may be half way
+    // through its own start: leave at once, without an abort and its core.
+    std::_Exit(EXIT_FAILURE);
+}
 
 // Everything Qt says while it starts is held: on success it is passed on,
 // on failure only the one line is written.
@@ -35,18 +47,23 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     for (const HeldMessage& m : held)
         if (m.category.startsWith("qt.qpa"))
             platformMessages << QString::fromUtf8(m.category) + QLatin1String(": ") + m.text;
-    QString line = platformFailureLine(platformMessages);
-    if (platformMessages.isEmpty()) line += QLatin1String(": ") + text.section(u'\n', 0, 0).trimmed();
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-    // Nothing was made that needs tearing down, and Qt is half way through
-    // its own start: leave at once, without an abort and its core file.
-    std::_Exit(EXIT_FAILURE);
+    writeLineAndExit(platformFailureLine(platformMessages, text, requestedPlatform));
+}
+
+// The platform setting as Qt reads it: the last -platform (or --platform)
+// argument, else QT_QPA_PLATFORM, else the X11 platform.
+QString platformSetting(int argc, char** argv) {
+    QString setting = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (setting.isEmpty()) setting = QStringLiteral("xcb");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            setting = QString::fromLocal8Bit(argv[++i]);
+    return setting;
 }
 
 }  // namespace
 
-QString platformFailureLine(const QStringList& messages) {
+QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested) {
     static const QRegularExpression notFound(
         QLatin1String("Could not find the Qt platform plugin \"([^\"]*)\""));
     static const QRegularExpression notLoaded(
@@ -82,14 +99,24 @@ QString platformFailureLine(const QStringList& messages) {
             lastReason = m.section(QLatin1String(": "), 1).section(u'\n', 0, 0).trimmed();
         }
     }
-    QString line = QStringLiteral("dulmar: cannot open a display");
-    if (!reasons.isEmpty()) line += QLatin1String(": ") + reasons.join(QStringLiteral("; "));
-    return line;
+    // Qt named no platform (a plugin's own fatal error, or its messages
+    // filtered out): the setting it was given, and what it said last.
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("platform \"%1\" did not start (%2)")
+                       .arg(requested.toLower(), fatal.section(u'\n', 0, 0).trimmed());
+    return QStringLiteral("dulmar: cannot open a display: ") + reasons.join(QStringLiteral("; "));
 }
 
-PlatformStartGuard::PlatformStartGuard() {
+PlatformStartGuard::PlatformStartGuard(int argc, char** argv) {
+    requestedPlatform = platformSetting(argc, argv);
     held.clear();
     previousHandler = qInstallMessageHandler(holdMessage);
+}
+
+void PlatformStartGuard::requireScreen() {
+    if (QGuiApplication::primaryScreen()) return;
+    writeLineAndExit(QStringLiteral("dulmar: cannot open a display: platform \"%1\" has no screen")
+                         .arg(QGuiApplication::platformName()));
 }
 
 PlatformStartGuard::~PlatformStartGuard() {

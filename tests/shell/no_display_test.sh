@@ -71,6 +71,14 @@ check "-platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFOR
 check "--platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=offscreen -- --platform xcb
 check "-display over DISPLAY" "$xcb_other" DISPLAY=":$free" -- -display ":$other"
 check "--display over DISPLAY" "$xcb_other" DISPLAY=":$free" -- --display ":$other"
+check "Qt's platform messages filtered out" 'platform "xcb"' "QT_LOGGING_RULES=qt.qpa.*=false" --
+# Platforms that open without a device behind them, where there is none.
+if [ ! -e /dev/fb0 ]; then
+    check "linuxfb without a frame buffer" 'platform "linuxfb" has no screen' QT_QPA_PLATFORM=linuxfb --
+fi
+if [ ! -e /dev/dri ]; then
+    check "eglfs without a DRM device" 'platform "eglfs" did not start' QT_QPA_PLATFORM=eglfs --
+fi
 if [ -n "$live" ]; then
     check "-display with a live DISPLAY" "$xcb_free" DISPLAY="$live" -- -display ":$free"
     check "a live -display over a dead DISPLAY" runs DISPLAY=":$free" -- -display "$live"
