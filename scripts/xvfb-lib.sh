@@ -7,10 +7,11 @@
 tmp=$(mktemp -d)
 xvfb_pid=
 app_pid=
+# Safe under set -e: a process that is gone already stops nothing here.
 _xvfb_cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
     rm -rf "$tmp"
 }
 trap _xvfb_cleanup EXIT
@@ -31,7 +32,7 @@ dulmar_start() {
     app_pid=$!
     win=
     for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+        win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1) || true
         [ -n "$win" ] && break
         kill -0 "$app_pid" 2>/dev/null || fail "dulmar exited: $(cat "$tmp/dulmar.log")"
         sleep 0.1
@@ -79,7 +80,7 @@ shoot_window() {
 wait_window() {
     local id
     for _ in $(seq 50); do
-        id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | head -n1)
+        id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | head -n1) || true
         [ -n "$id" ] && { echo "$id"; return; }
         sleep 0.1
     done

@@ -5,7 +5,7 @@
 # device pixels, the hatch lines are one device pixel fine, and a real
 # double-click, given in device pixels, still shoots. The counter boxes'
 # borders and the instructions' letters are whole at this scale too.
-set -u
+set -eu -o pipefail
 bin=${1:?usage: xvfb_scale2_test.sh PATH_TO_DULMAR}
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"

@@ -4,7 +4,7 @@
 # a shot by a real double-click, whole letters in the instructions, the
 # About box's plain button, and the end when another program destroys the
 # window.
-set -u
+set -eu -o pipefail
 bin=${1:?usage: xvfb_window_test.sh PATH_TO_DULMAR}
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
@@ -143,8 +143,8 @@ wait_gone "$about"
 xdotool windowclose "$win"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "dulmar runs on after its window was destroyed"
-wait "$app_pid"
-status=$?
+status=0
+wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "dulmar ended with status $status after its window was destroyed: $(cat "$tmp/dulmar.log")"
 echo "window destroyed by another program: dulmar ended, status 0"
