@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -20,7 +21,12 @@ struct Disc {
 // bottom-left, bottom-right. The half-pixel centres are deliberate: they
 // keep each opening where the balls' pocket zones expect it.
 constexpr std::array<Disc, 6> kPocketOpenings{{
-    {39, 45}, {276.5, 45.5}, {30, 231}, {282, 229.5}, {38.5, 427.5}, {276, 429},
+    {39, 45},
+    {276.5, 45.5},
+    {30, 231},
+    {282, 229.5},
+    {38.5, 427.5},
+    {276, 429},
 }};
 constexpr double kPocketRadius = 16;
 // The opening's outline on the rail is the outermost pixel of the disc.
@@ -64,9 +70,36 @@ constexpr QRgb kBlackBallOutline = qRgb(64, 0, 0);
 // runs through the ball's centre pixel: the centre always shows the colour.
 constexpr double kHatchOffsets[] = {-12, -4, 4, 12};
 
-int deviceSide(int logical, qreal dpr) {
-    return static_cast<int>(std::ceil(logical * dpr - 1e-9));
+int deviceSide(int logical, qreal dpr) { return static_cast<int>(std::ceil(logical * dpr - 1e-9)); }
+
+// A picture at the device's own resolution can need more memory than the
+// system gives (QT_SCALE_FACTOR=250 asks 36 GB for the table): then it is
+// made at half the resolution, and half again down to 1, and drawn scaled
+// up. Only when not even that fits is the picture null: nothing is drawn.
+template <typename Make>
+QImage atHighestResolution(qreal dpr, Make make) {
+    for (;;) {
+        QImage image = make(dpr);
+        if (!image.isNull() || dpr <= 1) return image;
+        dpr = std::max<qreal>(1, dpr / 2);
+    }
 }
+
+QImage tablePictureAt(qreal dpr) {
+    const int w = deviceSide(kTableWidth, dpr);
+    const int h = deviceSide(kTableHeight, dpr);
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    for (int j = 0; j < h; ++j) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+        const double y = (j + 0.5) / dpr - 0.5;
+        for (int i = 0; i < w; ++i) line[i] = tableColourAt((i + 0.5) / dpr - 0.5, y);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+QImage ballImageAt(int ball, qreal dpr);
 
 }  // namespace
 
@@ -87,23 +120,19 @@ QRgb tableColourAt(double x, double y) {
     return kMaroon;
 }
 
-QImage tablePicture(qreal dpr) {
-    const int w = deviceSide(kTableWidth, dpr);
-    const int h = deviceSide(kTableHeight, dpr);
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int j = 0; j < h; ++j) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
-        const double y = (j + 0.5) / dpr - 0.5;
-        for (int i = 0; i < w; ++i) line[i] = tableColourAt((i + 0.5) / dpr - 0.5, y);
-    }
-    image.setDevicePixelRatio(dpr);
-    return image;
-}
+QImage tablePicture(qreal dpr) { return atHighestResolution(dpr, tablePictureAt); }
 
 QImage ballImage(int ball, qreal dpr) {
+    return atHighestResolution(dpr, [ball](qreal d) { return ballImageAt(ball, d); });
+}
+
+namespace {
+
+QImage ballImageAt(int ball, qreal dpr) {
     const BallLook& look = kBallLooks[static_cast<std::size_t>(ball - 1)];
     const int side = deviceSide(kBallSize, dpr);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(dpr);
 
@@ -148,8 +177,7 @@ QImage ballImage(int ball, qreal dpr) {
                     a = {sx - kReach, snap(c.y() - k) - kReach}, b = {sx + kReach, snap(c.y() - k) + kReach};
                     half = {0.375, -0.375};
                     break;
-                case Hatch::None:
-                    break;
+                case Hatch::None: break;
             }
             half /= dpr;
             const QPointF band[] = {a - half, b - half, b + half, a + half};
@@ -165,6 +193,8 @@ QImage ballImage(int ball, qreal dpr) {
     p.drawEllipse(body);
     return image;
 }
+
+}  // namespace
 
 const QList<QRgb>& vgaPalette() {
     static const QList<QRgb> palette{

@@ -1,4 +1,4 @@
-// frmInstructBox: the modal "Playing Instructions" dialog. Each opening
+// The modal "Playing Instructions" dialog. Each opening
 // builds it afresh and writes its seven lines, so nothing a user typed
 // survives a closing.
 #pragma once
@@ -11,33 +11,30 @@ class QTextEdit;
 
 namespace dulmar {
 
-class frmInstructBox : public QDialog {
+class InstructionsDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 369;
     static constexpr int kClientHeight = 255;
 
-    explicit frmInstructBox(QWidget* parent);
-
-public slots:
-    void cmdOK_Click();
+    explicit InstructionsDialog(QWidget* parent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Form_Load();
+    void writeLines();
 
-    QTextEdit* txtInstruct_ = nullptr;
-    QPushButton* cmdOK_ = nullptr;
-    QLineEdit* Text1_ = nullptr;
-    QLineEdit* Text2_ = nullptr;
-    QLineEdit* Text3_ = nullptr;
-    QLineEdit* Text4_ = nullptr;
-    QLineEdit* Text5_ = nullptr;
-    QLineEdit* Text6_ = nullptr;
-    QLineEdit* Text8_ = nullptr;
+    QTextEdit* textArea_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QLineEdit* line1_ = nullptr;
+    QLineEdit* line2_ = nullptr;
+    QLineEdit* line3_ = nullptr;
+    QLineEdit* line4_ = nullptr;
+    QLineEdit* line5_ = nullptr;
+    QLineEdit* line6_ = nullptr;
+    QLineEdit* enjoyLine_ = nullptr;
 };
 
 }  // namespace dulmar

@@ -1,50 +1,23 @@
 // dulmar: pocket billiards on an upright table with ten balls.
 #include <QApplication>
 
-#include <xcb/xcb.h>
+#include <optional>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
+#include "shell/command_line.h"
 #include "shell/main_window.h"
-
-namespace {
-
-// Which platform Qt will pick: the -platform argument, else
-// QT_QPA_PLATFORM, else the X11 one.
-std::string platformName(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0) return argv[i + 1];
-    const char* env = std::getenv("QT_QPA_PLATFORM");
-    return env && *env ? env : "xcb";
-}
-
-// Qt's X11 plugin aborts the process when it cannot reach the server, so
-// the display is tried first and a missing one reported in one line.
-bool displayReachable() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "dulmar: cannot open a display: DISPLAY is not set\n");
-        return false;
-    }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const int error = xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    if (error != 0) {
-        std::fprintf(stderr, "dulmar: cannot open a display: no X server answers at \"%s\"\n", display);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "shell/platform.h"
+#include "shell/platform_start.h"
 
 int main(int argc, char** argv) {
-    if (platformName(argc, argv).rfind("xcb", 0) == 0 && !displayReachable()) return EXIT_FAILURE;
+    if (const std::optional<int> answered = dulmar::answerCommandLine(argc, argv)) return *answered;
 
+    // Whatever platform Qt settles on, a failure to open it is one line
+    // and status 1 rather than an abort.
+    std::optional<dulmar::PlatformStartGuard> platformStart(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    platformStart->requireScreen();
+    platformStart.reset();
+
     // Only the name: a display name would be appended to every window's
     // caption, and the message boxes carry "Dulmar" as their own title.
     QApplication::setApplicationName(QStringLiteral("Dulmar"));
@@ -53,5 +26,6 @@ int main(int argc, char** argv) {
 
     dulmar::MainWindow window;
     window.show();
+    dulmar::platform::quitWhenDestroyed(&window);
     return QApplication::exec();
 }

@@ -12,16 +12,16 @@
 #include <QScreen>
 #include <QTime>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <cstdlib>
-#include <cstring>
 
+#include "about_box.h"
 #include "art.h"
 #include "instructions_dialog.h"
+#include "message_box.h"
+#include "platform.h"
+#include "sunken_border.h"
 #include "table_view.h"
 
 namespace dulmar {
@@ -55,21 +55,8 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, QRgb t
     edit->setGeometry(geometry);
     edit->setAlignment(Qt::AlignCenter);
     paintColours(edit, QPalette::Base, text, QPalette::Text);
+    giveSunkenBorder(edit);
     return edit;
-}
-
-// Sets an X window property of 8-bit text to the empty string.
-void clearTextProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, 0, nullptr);
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
 }
 
 // The table is a picture the player aims on, not a frame: it is announced
@@ -183,7 +170,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&ballClock_, &QTimer::timeout, this, &MainWindow::runDueTicks);
 
     showEndBox = [this](const QString& text, const QString& title) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+        QMessageBox* box = makeMessageBox(this, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         connect(box, &QDialog::finished, this, &MainWindow::endBoxClosed);
@@ -244,6 +231,10 @@ void MainWindow::buildMenus() {
     instructionsAction->setObjectName(QStringLiteral("mnuInstructions"));
     instructionsAction->setShortcut(Qt::Key_F1);
     connect(instructionsAction, &QAction::triggered, this, &MainWindow::showInstructions);
+    helpMenu->addSeparator();
+    QAction* aboutAction = helpMenu->addAction(tr("&About Dulmar"));
+    aboutAction->setObjectName(QStringLiteral("mnuAbout"));
+    connect(aboutAction, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
 void MainWindow::setClock(std::function<std::int64_t()> clock) {
@@ -316,7 +307,7 @@ void MainWindow::armBallClock() {
 
 void MainWindow::showInstructions() {
     // Made afresh at each opening, gone at its closing: it keeps nothing.
-    frmInstructBox dialog(this);
+    InstructionsDialog dialog(this);
     dialog.exec();
 }
 
@@ -331,22 +322,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     // on the screen yet: it appears in the middle at once.
     if (!centred_) centreOnScreen(this);
     centred_ = true;
-    clearNativeCaption();
-}
-
-// Qt never leaves an X window's name empty: it falls back to the
-// application name. The main window's caption is empty on purpose, so
-// the name is cleared on the X window itself before it is mapped.
-void MainWindow::clearNativeCaption() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
-    const auto window = static_cast<xcb_window_t>(winId());
-    clearTextProperty(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
-    const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME");
-    if (utf8 != XCB_ATOM_NONE && netName != XCB_ATOM_NONE) clearTextProperty(c, window, netName, utf8);
-    xcb_flush(c);
+    // The main window's caption is empty on purpose, and Qt would put the
+    // application's name there.
+    platform::clearCaption(this);
 }
 
 }  // namespace dulmar

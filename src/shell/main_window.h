@@ -69,7 +69,6 @@ private:
     void aim(float x, float y);
     void shoot();
     void armBallClock();
-    void clearNativeCaption();
 
     Game game_;
     TableView* table_ = nullptr;

@@ -1,7 +1,10 @@
 // The drawn art on its own: the table picture at several device scales, the
 // ten ball looks and the 16-colour icon.
+#include <QFile>
 #include <QSet>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <cmath>
 
@@ -18,6 +21,33 @@ constexpr QRgb kYellow = qRgb(255, 255, 0);
 constexpr QRgb kRed = qRgb(255, 0, 0);
 constexpr QRgb kMagenta = qRgb(192, 0, 192);
 
+// Holds the process's address space to what it uses now plus headroom,
+// so that a large allocation is refused as on a machine without the
+// memory (overcommit would grant it here and never touch it).
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t headroom) {
+        getrlimit(RLIMIT_AS, &saved_);
+        rlimit held = saved_;
+        held.rlim_cur = inUse() + headroom;
+        ok_ = setrlimit(RLIMIT_AS, &held) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+    bool ok() const { return ok_; }
+
+private:
+    static rlim_t inUse() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+        return 0;
+    }
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
 }  // namespace
 
 class ArtTest : public QObject {
@@ -26,6 +56,7 @@ private slots:
     void pictureKeepsThreeColours_data();
     void pictureKeepsThreeColours();
     void pictureIsDrawnAtDeviceResolution();
+    void artFitsTheMemoryThereIs();
     void ballLooks_data();
     void ballLooks();
     void ballCornersAreTransparent();
@@ -44,9 +75,11 @@ void ArtTest::pictureKeepsThreeColours_data() {
 void ArtTest::pictureKeepsThreeColours() {
     QFETCH(qreal, dpr);
     const QImage picture = art::tablePicture(dpr);
-    QCOMPARE(picture.size(), QSize(static_cast<int>(std::ceil(315 * dpr)), static_cast<int>(std::ceil(464 * dpr))));
+    QCOMPARE(picture.size(),
+             QSize(static_cast<int>(std::ceil(315 * dpr)), static_cast<int>(std::ceil(464 * dpr))));
     QCOMPARE(picture.deviceIndependentSize(), QSizeF(picture.size()) / dpr);
-    const QSet<QRgb> allowed{art::kBlack | 0xFF000000u, art::kMaroon | 0xFF000000u, art::kGreen | 0xFF000000u};
+    const QSet<QRgb> allowed{art::kBlack | 0xFF000000u, art::kMaroon | 0xFF000000u,
+                             art::kGreen | 0xFF000000u};
     QSet<QRgb> seen;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
@@ -70,11 +103,46 @@ void ArtTest::pictureIsDrawnAtDeviceResolution() {
                 const qreal d = std::hypot(at.x() - c.x(), at.y() - c.y());
                 nearRim = nearRim || (d > 14 && d < 17);
             }
-            QVERIFY2(nearRim, qPrintable(QStringLiteral("device pixel %1,%2 differs away from a pocket rim")
-                                             .arg(x)
-                                             .arg(y)));
+            QVERIFY2(nearRim,
+                     qPrintable(
+                         QStringLiteral("device pixel %1,%2 differs away from a pocket rim").arg(x).arg(y)));
         }
     QVERIFY(finer > 0);
+}
+
+// A scale whose pictures the system refuses memory for (QT_SCALE_FACTOR=250
+// asks 36 GB for the table) gets them at a coarser resolution, still whole
+// and in their colours, instead of a null image written through.
+void ArtTest::artFitsTheMemoryThereIs() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no limit can be set");
+#endif
+    QImage picture;
+    QImage ball;
+    {
+        const AddressSpaceLimit limit(256u << 20);
+        QVERIFY(limit.ok());
+        picture = art::tablePicture(250);
+        ball = art::ballImage(3, 2000);  // 4.6 GB at this scale
+    }
+    QVERIFY(!picture.isNull());
+    QVERIFY2(picture.devicePixelRatio() >= 1 && picture.devicePixelRatio() < 250,
+             qPrintable(QString::number(picture.devicePixelRatio())));
+    const QSizeF logical = picture.deviceIndependentSize();
+    QVERIFY2(std::abs(logical.width() - 315) < 1 && std::abs(logical.height() - 464) < 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(logical.width()).arg(logical.height())));
+    struct Sample {
+        QPointF at;
+        QRgb colour;
+    };
+    const Sample samples[] = {{{2, 2}, art::kBlack}, {{20, 200}, art::kMaroon}, {{150, 200}, art::kGreen}};
+    const qreal d = picture.devicePixelRatio();
+    for (const Sample& s : samples) QCOMPARE(rgbText(picture.pixel((s.at * d).toPoint())), rgbText(s.colour));
+
+    QVERIFY(!ball.isNull());
+    QVERIFY(ball.devicePixelRatio() >= 1 && ball.devicePixelRatio() < 2000);
+    QCOMPARE(rgbText(ball.pixel(ball.width() / 2, ball.height() / 2)), rgbText(kYellow));
+    QCOMPARE(qAlpha(ball.pixel(0, 0)), 0);
 }
 
 void ArtTest::ballLooks_data() {

@@ -1,26 +1,53 @@
 #!/bin/bash
-# Started where no display can be reached, the program says so in one line
-# on stderr and exits with a failure code: no abort, no core dump.
-set -u
+# Whatever platform Qt ends up trying, a failure to open it is one line on
+# stderr naming the platform and the display, and exit status 1: no abort,
+# no core dump. Whatever Qt can open runs. Each row gives the environment,
+# the arguments, and either "runs" or the text the line must hold.
+set -eu -o pipefail
 bin=${1:?usage: no_display_test.sh PATH_TO_DULMAR}
 
-# A display number that no X server holds.
+# Display numbers that no X server holds.
 free=99
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+other=$((free + 1))
+while [ -e "/tmp/.X11-unix/X$other" ] || [ -e "/tmp/.X$other-lock" ]; do other=$((other + 1)); done
+
+# One X server that does answer, for the rows where a reachable DISPLAY must
+# not hide an unreachable -display; those rows are left out without Xvfb.
+live=
+if command -v Xvfb >/dev/null; then
+    . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+    xvfb_start 640x480x24
+    live=$DISPLAY
+    unset DISPLAY
+fi
 
 status=0
-check() {  # name, then the environment settings for the run
-    local name=$1
+check() {  # name, want ("runs" or text of the line), then VAR=value ... -- args ...
+    local name=$1 want=$2
+    shift 2
+    local settings=()
+    while [ "$1" != "--" ]; do settings+=("$1"); shift; done
     shift
-    local err rc lines
-    err=$(env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" timeout 20 "$bin" 2>&1 >/dev/null)
-    rc=$?
-    lines=$(printf '%s\n' "$err" | grep -c .)
-    if [ "$rc" -eq 0 ] || [ "$rc" -ge 124 ]; then
-        echo "FAIL ($name): exit status $rc, wanted a plain failure" >&2
+    local err rc=0 lines
+    err=$(env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE "${settings[@]}" \
+        timeout 3 "$bin" "$@" 2>&1 >/dev/null) || rc=$?
+    lines=$(printf '%s' "$err" | grep -c . || true)
+    if [ "$want" = runs ]; then
+        # Still running when timeout stopped it (124), with no failure line.
+        if [ "$rc" -ne 124 ] || [[ $err == *"dulmar:"* ]]; then
+            echo "FAIL ($name): wanted it to run; status $rc:" >&2
+            printf '%s\n' "$err" >&2
+            status=1
+        else
+            echo "ok ($name): runs"
+        fi
+    elif [ "$rc" -ne 1 ]; then
+        echo "FAIL ($name): exit status $rc, wanted 1:" >&2
+        printf '%s\n' "$err" >&2
         status=1
-    elif [ "$lines" -ne 1 ] || [[ $err != "dulmar: cannot open a display: "* ]]; then
-        echo "FAIL ($name): stderr was not one 'dulmar: cannot open a display' line:" >&2
+    elif [ "$lines" -ne 1 ] || [[ $err != "dulmar: cannot open a display: "* ]] || [[ $err != *"$want"* ]]; then
+        echo "FAIL ($name): stderr was not one 'dulmar: cannot open a display' line with '$want':" >&2
         printf '%s\n' "$err" >&2
         status=1
     else
@@ -28,8 +55,40 @@ check() {  # name, then the environment settings for the run
     fi
 }
 
-check "DISPLAY unset"
-check "DISPLAY empty" DISPLAY=
-check "no server at :$free" DISPLAY=":$free"
-check "xcb named explicitly" DISPLAY=":$free" QT_QPA_PLATFORM=xcb
+xcb_unset='DISPLAY is not set (platform "xcb")'
+xcb_free="no X server answers at \":$free\" (platform \"xcb\")"
+xcb_other="no X server answers at \":$other\" (platform \"xcb\")"
+
+check "DISPLAY unset" "$xcb_unset" --
+check "DISPLAY empty" "$xcb_unset" DISPLAY= --
+check "no server at the DISPLAY" "$xcb_free" DISPLAY=":$free" --
+check "xcb named" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=xcb --
+check "xcb in upper case" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=XCB --
+check "a list that ends in xcb" "no platform plugin \"nosuch\"; $xcb_unset" "QT_QPA_PLATFORM=nosuch;xcb" --
+check "wayland, then xcb" "$xcb_unset" "QT_QPA_PLATFORM=wayland;xcb" --
+check "an unknown platform" 'no platform plugin "nosuch"' QT_QPA_PLATFORM=nosuch --
+check "-platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=offscreen -- -platform xcb
+check "--platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=offscreen -- --platform xcb
+check "-display over DISPLAY" "$xcb_other" DISPLAY=":$free" -- -display ":$other"
+check "--display over DISPLAY" "$xcb_other" DISPLAY=":$free" -- --display ":$other"
+check "Qt's platform messages filtered out" 'platform "xcb"' "QT_LOGGING_RULES=qt.qpa.*=false" --
+# Platforms that open without a device behind them, where there is none.
+if [ ! -e /dev/fb0 ]; then
+    check "linuxfb without a frame buffer" 'platform "linuxfb" has no screen' QT_QPA_PLATFORM=linuxfb --
+fi
+if [ ! -e /dev/dri ]; then
+    check "eglfs without a DRM device" 'platform "eglfs" did not start' QT_QPA_PLATFORM=eglfs --
+fi
+if [ -n "$live" ]; then
+    check "-display with a live DISPLAY" "$xcb_free" DISPLAY="$live" -- -display ":$free"
+    check "a live -display over a dead DISPLAY" runs DISPLAY=":$free" -- -display "$live"
+    check "a live DISPLAY" runs DISPLAY="$live" --
+else
+    echo "note: Xvfb is not installed; the rows with a live display are left out"
+fi
+check "-platform offscreen without a display" runs -- -platform offscreen
+check "--platform offscreen without a display" runs -- --platform offscreen
+check "offscreen in upper case" runs QT_QPA_PLATFORM=OFFSCREEN --
+check "xcb, then offscreen" runs "QT_QPA_PLATFORM=xcb;offscreen" --
+check "wayland, xcb, then offscreen" runs "QT_QPA_PLATFORM=wayland;xcb;offscreen" --
 exit $status

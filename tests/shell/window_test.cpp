@@ -327,7 +327,8 @@ void WindowTest::menus() {
         }
     }
     const QStringList expected{"mnuGame &Game", "mnuNew &New F2", "o -", "mnuExit E&xit",
-                               "mnuHelp &Help", "mnuInstructions &Playing Instructions... F1"};
+                               "mnuHelp &Help", "mnuInstructions &Playing Instructions... F1", " -",
+                               "mnuAbout &About Dulmar"};
     QCOMPARE(seen, expected);
 }
 

@@ -3,14 +3,13 @@
 # must be painted at the screen's own resolution, not as a scale-1 picture
 # blown up to 2 x 2 blocks. A ball's round edge shows steps finer than two
 # device pixels, the hatch lines are one device pixel fine, and a real
-# double-click, given in device pixels, still shoots.
-set -u
+# double-click, given in device pixels, still shoots. The counter boxes'
+# borders and the instructions' letters are whole at this scale too.
+set -eu -o pipefail
 bin=${1:?usage: xvfb_scale2_test.sh PATH_TO_DULMAR}
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+need_tools Xvfb xdotool /usr/bin/import /usr/bin/convert
 
 xvfb_start 1400x1200x24
 
@@ -22,6 +21,7 @@ shoot
 
 menu=$(menu_bar 2) || exit 1
 echo "menu bar: $menu device pixels"
+counter_borders 2 "$menu"
 # Table pixel (x, y) covers device pixels 2(10 + x) .. 2(10 + x) + 1.
 ox=20
 oy=$((menu + 20))
@@ -108,4 +108,10 @@ shoot
 [ "$(pixel $((ox + 2 * 160 + 1)) $((oy + 2 * 368 + 1)))" != "255,255,255" ] || fail "the double-click did not shoot"
 kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
 echo "shot: the white ball left its place"
+
+xdotool windowfocus --sync "$win" && xdotool key F1
+dialog=$(wait_window "Playing Instructions") || exit 1
+sleep 0.5
+shoot_window "$dialog"
+instruction_tails 2
 echo "ok"

@@ -1,13 +1,14 @@
 #!/bin/bash
-# The real program in its own X server: the table, the balls and the clock
-# as a screenshot shows them, then a shot by a real double-click.
-set -u
+# The real program in its own X server: the table, the balls, the clock and
+# the counter boxes' borders as a screenshot shows them, the empty caption,
+# a shot by a real double-click, whole letters in the instructions, the
+# About box's plain button, and the end when another program destroys the
+# window.
+set -eu -o pipefail
 bin=${1:?usage: xvfb_window_test.sh PATH_TO_DULMAR}
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+need_tools Xvfb xdotool xprop /usr/bin/import /usr/bin/convert
 
 xvfb_start 1024x768x24
 
@@ -90,6 +91,16 @@ ink=$(awk -v top=$((menu + 386)) -v bottom=$((menu + 406)) '
 [ "$failures" -eq 0 ] || fail "$failures check(s) of the first screenshot failed"
 echo "table, rack and clock: ok"
 
+counter_borders 1 "$menu"
+
+# The main window's caption is empty on the X window itself: Qt would put
+# the program's name there.
+for property in WM_NAME _NET_WM_NAME; do
+    value=$(xprop -id "$win" "$property")
+    echo "$value"
+    [[ $value =~ ^$property\([A-Z0-9_]+\)\ =\ (\"\")?$ ]] || fail "the caption ($property) is not empty"
+done
+
 # The shot: pointer below the white ball, a real double-click.
 xdotool windowfocus --sync "$win" || fail "could not focus the window"
 xdotool mousemove $((X + 10 + 160)) $((Y + menu + 10 + 430))
@@ -107,4 +118,34 @@ done <"$tmp/rack"
 [ "$moved" -gt 0 ] || fail "the white ball left but no object ball moved"
 echo "shot: the white ball left its place and $moved object ball(s) moved"
 kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
+
+# F1: the instructions, every letter whole; Esc closes them.
+xdotool windowfocus --sync "$win" && xdotool key F1
+dialog=$(wait_window "Playing Instructions") || exit 1
+sleep 0.5
+shoot_window "$dialog"
+instruction_tails 1
+xdotool windowfocus --sync "$dialog" && xdotool key Escape
+wait_gone "$dialog"
+
+# Help > About by the keyboard: text, and no picture on its button.
+xdotool windowfocus --sync "$win" && xdotool key alt+h
+sleep 0.3
+xdotool key a
+about=$(wait_window "About Dulmar") || exit 1
+sleep 0.5
+shoot_window "$about"
+plain_button_box
+xdotool windowfocus --sync "$about" && xdotool key Return
+wait_gone "$about"
+
+# Another program destroys the main window: the program ends with it.
+xdotool windowclose "$win"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "dulmar runs on after its window was destroyed"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "dulmar ended with status $status after its window was destroyed: $(cat "$tmp/dulmar.log")"
+echo "window destroyed by another program: dulmar ended, status 0"
 echo "ok"

@@ -1,0 +1,15 @@
+// The program's own options, read before Qt opens a display, so that
+// --help and --version answer on a machine without one.
+#pragma once
+
+#include <optional>
+
+namespace dulmar {
+
+// Reads the command line. Returns the exit status when the program has
+// answered already (--help, --version: 0; a word it does not know: 2),
+// or nothing when the game is to start. Qt's own options (-platform,
+// -display, -style, ...) are let through for QApplication to read.
+std::optional<int> answerCommandLine(int argc, char** argv);
+
+}  // namespace dulmar

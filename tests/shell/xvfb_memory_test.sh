@@ -1,0 +1,22 @@
+#!/bin/bash
+# The program in its own X server with a scale far beyond any screen
+# (QT_SCALE_FACTOR=250: the table picture alone would take 36 GB) and an
+# address space of 2 GB, so that the memory is really refused rather than
+# promised by overcommit: the window comes up and the program keeps running.
+set -eu -o pipefail
+bin=${1:?usage: xvfb_memory_test.sh PATH_TO_DULMAR}
+
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+need_tools Xvfb xdotool prlimit
+
+xvfb_start 1024x768x24
+dulmar_start env QT_SCALE_FACTOR=250 prlimit --as=$((2 << 30)) "$bin"
+# The first paints draw the table: give them time, then look again.
+sleep 3
+if ! kill -0 "$app_pid" 2>/dev/null; then
+    status=0
+    wait "$app_pid" || status=$?
+    fail "dulmar ended with status $status at scale 250 under a 2 GB limit: $(tail -n 5 "$tmp/dulmar.log")"
+fi
+echo "scale 250 under a 2 GB address space: running"
+echo "ok"
