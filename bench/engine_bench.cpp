@@ -62,8 +62,7 @@ void BM_BallTick(benchmark::State& st) {
     benchmark::DoNotOptimize(game.state());
     st.SetItemsProcessed(st.iterations());
     st.counters["allocs_per_tick"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - allocationsBefore) /
-        static_cast<double>(st.iterations()));
+        static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(st.iterations()));
 }
 BENCHMARK(BM_BallTick);
 
@@ -82,8 +81,8 @@ void BM_WholeShot(benchmark::State& st) {
     }
     st.counters["simulated_ms"] =
         benchmark::Counter(static_cast<double>(simulatedMs) / static_cast<double>(st.iterations()));
-    st.counters["speedup"] = benchmark::Counter(static_cast<double>(simulatedMs) / 1000.0,
-                                                benchmark::Counter::kIsRate);
+    st.counters["speedup"] =
+        benchmark::Counter(static_cast<double>(simulatedMs) / 1000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeShot)->Unit(benchmark::kMicrosecond);
 

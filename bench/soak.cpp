@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
             if (kib > peakKiB) peakKiB = kib;
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("ball_ticks %lld\nshots %lld\nwins %lld\nlosses %lld\nseconds %.2f\n"
-                "ticks_per_second %.0f\nrss_start_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n",
-                ticks, shots, wins, losses, seconds, static_cast<double>(ticks) / seconds, startKiB,
-                peakKiB, residentKiB());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "ball_ticks %lld\nshots %lld\nwins %lld\nlosses %lld\nseconds %.2f\n"
+        "ticks_per_second %.0f\nrss_start_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n",
+        ticks, shots, wins, losses, seconds, static_cast<double>(ticks) / seconds, startKiB, peakKiB,
+        residentKiB());
     return 0;
 }

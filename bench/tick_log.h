@@ -19,7 +19,8 @@ public:
     static constexpr int kCount = 10;
 
     // Ticks are counted in [fromMs, fromMs + lengthMs) after construction.
-    TickLog(int fromMs, int lengthMs) : start_(now()), from_(fromMs * 1'000'000LL), to_((fromMs + lengthMs) * 1'000'000LL) {
+    TickLog(int fromMs, int lengthMs)
+        : start_(now()), from_(fromMs * 1'000'000LL), to_((fromMs + lengthMs) * 1'000'000LL) {
         for (auto& v : ticks_) v.reserve(4096);
     }
 

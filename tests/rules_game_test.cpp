@@ -117,17 +117,16 @@ TEST_P(ShotVelocity, FromPointerOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Offsets, ShotVelocity,
-    ::testing::Values(
-        ShotCase{0, 0, 0, 0, 2},           // on the centre: no motion, weak
-        ShotCase{1, 0, -1, 0, 2},          // 1 to 4 right: floor of a small negative
-        ShotCase{4, 0, -1, 0, 2},  ShotCase{5, 0, -1, 0, 2}, ShotCase{5.5f, 0, -2, 0, 2},
-        ShotCase{-1, 0, 0, 0, 2},          // 1 to 4 left: 0
-        ShotCase{-4, 0, 0, 0, 2},  ShotCase{0, 1, 0, -1, 2}, ShotCase{0, -4, 0, 0, 2},
-        ShotCase{-50, 0, 10, 0, 1},        // 10 is not below 10: full shot
-        ShotCase{-45, 0, 9, 0, 2},         // weak
-        ShotCase{0, -60, 0, 12, 1},
-        ShotCase{150, 100, -30, -20, 2},   // up and to the left is always weak
-        ShotCase{0, 100, 0, -20, 2}, ShotCase{-60, -60, 12, 12, 1}));
+    ::testing::Values(ShotCase{0, 0, 0, 0, 2},   // on the centre: no motion, weak
+                      ShotCase{1, 0, -1, 0, 2},  // 1 to 4 right: floor of a small negative
+                      ShotCase{4, 0, -1, 0, 2}, ShotCase{5, 0, -1, 0, 2}, ShotCase{5.5f, 0, -2, 0, 2},
+                      ShotCase{-1, 0, 0, 0, 2},  // 1 to 4 left: 0
+                      ShotCase{-4, 0, 0, 0, 2}, ShotCase{0, 1, 0, -1, 2}, ShotCase{0, -4, 0, 0, 2},
+                      ShotCase{-50, 0, 10, 0, 1},  // 10 is not below 10: full shot
+                      ShotCase{-45, 0, 9, 0, 2},   // weak
+                      ShotCase{0, -60, 0, 12, 1},
+                      ShotCase{150, 100, -30, -20, 2},  // up and to the left is always weak
+                      ShotCase{0, 100, 0, -20, 2}, ShotCase{-60, -60, 12, 12, 1}));
 
 TEST_F(TableTest, ShotStopsEverythingAndStartsOnlyTheCueBall) {
     for (int n = 1; n <= kBalls; ++n) {
@@ -183,8 +182,8 @@ TEST(Numeric, BallFiveSnapshotRoundsHalvesToEvenAndSaturates) {
     const struct {
         double in;
         std::int16_t out;
-    } cases[] = {{100.5, 100}, {101.5, 102}, {32.5, 32}, {33.5, 34}, {-0.5, 0}, {-1.5, -2},
-                 {17.49, 17}, {17.51, 18}, {40000, kInt16Max}, {-40000, kInt16Min}};
+    } cases[] = {{100.5, 100}, {101.5, 102}, {32.5, 32},  {33.5, 34},         {-0.5, 0},
+                 {-1.5, -2},   {17.49, 17},  {17.51, 18}, {40000, kInt16Max}, {-40000, kInt16Min}};
     for (const auto& c : cases) {
         s.setBallX(5, c.in);
         EXPECT_EQ(s.ballX(5), c.out) << c.in;

@@ -28,47 +28,46 @@ TEST_P(GeometryMap, ClassifiesPosition) {
     const bool tb = onTopOrBottomCushion(c.left, c.top);
     const bool side = onSideCushion(c.left, c.top);
     switch (c.where) {
-    case Where::Free:
-        EXPECT_EQ(pocket, 0);
-        EXPECT_FALSE(tb);
-        EXPECT_FALSE(side);
-        break;
-    case Where::TopBottom:
-        EXPECT_EQ(pocket, 0);
-        EXPECT_TRUE(tb);
-        EXPECT_FALSE(side);
-        break;
-    case Where::Side:
-        EXPECT_EQ(pocket, 0);
-        EXPECT_FALSE(tb);
-        EXPECT_TRUE(side);
-        break;
-    default:
-        EXPECT_EQ(pocket, static_cast<int>(c.where) - static_cast<int>(Where::Pocket1) + 1);
-        EXPECT_FALSE(tb);
-        EXPECT_FALSE(side);
+        case Where::Free:
+            EXPECT_EQ(pocket, 0);
+            EXPECT_FALSE(tb);
+            EXPECT_FALSE(side);
+            break;
+        case Where::TopBottom:
+            EXPECT_EQ(pocket, 0);
+            EXPECT_TRUE(tb);
+            EXPECT_FALSE(side);
+            break;
+        case Where::Side:
+            EXPECT_EQ(pocket, 0);
+            EXPECT_FALSE(tb);
+            EXPECT_TRUE(side);
+            break;
+        default:
+            EXPECT_EQ(pocket, static_cast<int>(c.where) - static_cast<int>(Where::Pocket1) + 1);
+            EXPECT_FALSE(tb);
+            EXPECT_FALSE(side);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, GeometryMap,
-    ::testing::Values(
-        GeometryCase{100, 48, Where::TopBottom}, GeometryCase{100, 48.5, Where::Free},
-        GeometryCase{100, 408, Where::TopBottom}, GeometryCase{100, 407.9, Where::Free},
-        GeometryCase{48, 30, Where::Pocket1}, GeometryCase{48, 52, Where::Pocket1},
-        GeometryCase{48, 53, Where::Free}, GeometryCase{49, 30, Where::TopBottom},
-        GeometryCase{252, 20, Where::Pocket2}, GeometryCase{251.9, 20, Where::TopBottom},
-        GeometryCase{40, 220, Where::Pocket3}, GeometryCase{40, 238, Where::Pocket3},
-        GeometryCase{40, 219, Where::Side}, GeometryCase{40, 239, Where::Side},
-        GeometryCase{41, 230, Where::Free}, GeometryCase{256, 230, Where::Pocket4},
-        GeometryCase{255, 230, Where::Free}, GeometryCase{300, 100, Where::Side},
-        GeometryCase{40, 52, Where::Pocket1}, GeometryCase{40, 52.5, Where::Side},
-        GeometryCase{40, 404, Where::Pocket5}, GeometryCase{40, 403.5, Where::Side},
-        GeometryCase{256, 404, Where::Pocket6}, GeometryCase{256, 52, Where::Pocket2},
-        GeometryCase{252, 408, Where::Pocket6}, GeometryCase{48, 408, Where::Pocket5},
-        GeometryCase{10, 600, Where::Pocket5}, GeometryCase{-50, -50, Where::Pocket1},
-        GeometryCase{-5, 230, Where::Pocket3}, GeometryCase{500, 230, Where::Pocket4},
-        GeometryCase{500, 1000, Where::Pocket6}, GeometryCase{150, 230, Where::Free}));
+    ::testing::Values(GeometryCase{100, 48, Where::TopBottom}, GeometryCase{100, 48.5, Where::Free},
+                      GeometryCase{100, 408, Where::TopBottom}, GeometryCase{100, 407.9, Where::Free},
+                      GeometryCase{48, 30, Where::Pocket1}, GeometryCase{48, 52, Where::Pocket1},
+                      GeometryCase{48, 53, Where::Free}, GeometryCase{49, 30, Where::TopBottom},
+                      GeometryCase{252, 20, Where::Pocket2}, GeometryCase{251.9, 20, Where::TopBottom},
+                      GeometryCase{40, 220, Where::Pocket3}, GeometryCase{40, 238, Where::Pocket3},
+                      GeometryCase{40, 219, Where::Side}, GeometryCase{40, 239, Where::Side},
+                      GeometryCase{41, 230, Where::Free}, GeometryCase{256, 230, Where::Pocket4},
+                      GeometryCase{255, 230, Where::Free}, GeometryCase{300, 100, Where::Side},
+                      GeometryCase{40, 52, Where::Pocket1}, GeometryCase{40, 52.5, Where::Side},
+                      GeometryCase{40, 404, Where::Pocket5}, GeometryCase{40, 403.5, Where::Side},
+                      GeometryCase{256, 404, Where::Pocket6}, GeometryCase{256, 52, Where::Pocket2},
+                      GeometryCase{252, 408, Where::Pocket6}, GeometryCase{48, 408, Where::Pocket5},
+                      GeometryCase{10, 600, Where::Pocket5}, GeometryCase{-50, -50, Where::Pocket1},
+                      GeometryCase{-5, 230, Where::Pocket3}, GeometryCase{500, 230, Where::Pocket4},
+                      GeometryCase{500, 1000, Where::Pocket6}, GeometryCase{150, 230, Where::Free}));
 
 TEST(Geometry, EveryparkingPointLiesOnlyInItsOwnZone) {
     for (int p = 1; p <= 6; ++p) {
@@ -112,16 +111,15 @@ TEST_P(Clamp, PullsBackOntoTheLine) {
     EXPECT_EQ(p.top, c.wantTop);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Clamp,
-    ::testing::Values(ClampCase{100, 47, 100, 48}, ClampCase{100, 48, 100, 48},
-                      ClampCase{100, 420.5f, 100, 408}, ClampCase{300, 100, 256, 100},
-                      ClampCase{-3, 300, 40, 300}, ClampCase{270, 300, 256, 300},
-                      // Gaps of the pockets are never clamped.
-                      ClampCase{30, 230, 30, 230}, ClampCase{30, 30, 30, 30},
-                      ClampCase{260, 410, 260, 410}, ClampCase{48, 20, 48, 20},
-                      ClampCase{49, 10, 49, 48}, ClampCase{39, 53, 40, 53},
-                      ClampCase{39, 52, 39, 52}, ClampCase{257, 403.5f, 256, 403.5f}));
+INSTANTIATE_TEST_SUITE_P(Cases, Clamp,
+                         ::testing::Values(ClampCase{100, 47, 100, 48}, ClampCase{100, 48, 100, 48},
+                                           ClampCase{100, 420.5f, 100, 408}, ClampCase{300, 100, 256, 100},
+                                           ClampCase{-3, 300, 40, 300}, ClampCase{270, 300, 256, 300},
+                                           // Gaps of the pockets are never clamped.
+                                           ClampCase{30, 230, 30, 230}, ClampCase{30, 30, 30, 30},
+                                           ClampCase{260, 410, 260, 410}, ClampCase{48, 20, 48, 20},
+                                           ClampCase{49, 10, 49, 48}, ClampCase{39, 53, 40, 53},
+                                           ClampCase{39, 52, 39, 52}, ClampCase{257, 403.5f, 256, 403.5f}));
 
 }  // namespace
 }  // namespace dulmar

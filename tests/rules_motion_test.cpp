@@ -22,8 +22,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionTime,
                          ::testing::Values(std::pair{1, 180}, std::pair{2, 90}, std::pair{3, 60},
                                            std::pair{4, 45}, std::pair{5, 36}, std::pair{6, 30},
                                            std::pair{7, 26}, std::pair{8, 23}, std::pair{9, 20},
-                                           std::pair{10, 18}, std::pair{179, 2},
-                                           std::pair{180, 1}, std::pair{32767, 1}));
+                                           std::pair{10, 18}, std::pair{179, 2}, std::pair{180, 1},
+                                           std::pair{32767, 1}));
 
 TEST_F(TableTest, LastTickOfARunDoesNotMoveAndClearsTheVelocity) {
     clearTableExcept({8});
@@ -233,9 +233,8 @@ TEST_P(BlackBall, CountAnnouncesAndWinsOnlyAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BlackBall,
-                         ::testing::Values(BlackCase{1, true}, BlackCase{4, false},
-                                           BlackCase{2, false}, BlackCase{0, false},
-                                           BlackCase{kInt16Min, false}));
+                         ::testing::Values(BlackCase{1, true}, BlackCase{4, false}, BlackCase{2, false},
+                                           BlackCase{0, false}, BlackCase{kInt16Min, false}));
 
 TEST_F(TableTest, BallsLeftHoldsAtItsLowerLimit) {
     clearTableExcept({7});
@@ -298,9 +297,7 @@ struct DistanceCase {
     float dx, dy;
     bool contact;
 };
-void PrintTo(const DistanceCase& c, std::ostream* os) {
-    *os << "apart by (" << c.dx << ", " << c.dy << ")";
-}
+void PrintTo(const DistanceCase& c, std::ostream* os) { *os << "apart by (" << c.dx << ", " << c.dy << ")"; }
 
 class ContactDistance : public TableTest, public ::testing::WithParamInterface<DistanceCase> {};
 
@@ -318,8 +315,7 @@ TEST_P(ContactDistance, AtMost17PixelsTouch) {
 INSTANTIATE_TEST_SUITE_P(Pairs, ContactDistance,
                          ::testing::Values(DistanceCase{17, 0, true}, DistanceCase{8, 15, true},
                                            DistanceCase{17, 1, false}, DistanceCase{-12, 12, true},
-                                           DistanceCase{0, 17.001f, false},
-                                           DistanceCase{0, 0, true}));
+                                           DistanceCase{0, 17.001f, false}, DistanceCase{0, 0, true}));
 
 TEST_F(TableTest, LowerBallsTimerDecidesWhoTestsThePair) {
     clearTableExcept({3, 6});

@@ -90,15 +90,15 @@ TEST_P(LateFrontEnd, CatchesUpAtMostTheBound) {
     EXPECT_EQ(game.nextDueOnFrontEndClock(), c.due);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LateFrontEnd,
-    ::testing::Values(LateCase{"early", 19, 0, 20}, LateCase{"onTime", 20, 1, 40},
-                      LateCase{"lateWithinBound", 90, 4, 100},
-                      // 100 ms late is caught up in full ...
-                      LateCase{"atBound", 120, 6, 140},
-                      // ... more is dropped: the game stood still for it.
-                      LateCase{"oneSecondLate", 1020, 6, 1040}, LateCase{"suspended", 86'400'000, 6, 86'400'020}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LateFrontEnd,
+                         ::testing::Values(LateCase{"early", 19, 0, 20}, LateCase{"onTime", 20, 1, 40},
+                                           LateCase{"lateWithinBound", 90, 4, 100},
+                                           // 100 ms late is caught up in full ...
+                                           LateCase{"atBound", 120, 6, 140},
+                                           // ... more is dropped: the game stood still for it.
+                                           LateCase{"oneSecondLate", 1020, 6, 1040},
+                                           LateCase{"suspended", 86'400'000, 6, 86'400'020}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScheduleTest, AfterAStallTheGameGoesOnFromWhereItStood) {
     clearTableExcept({});

@@ -38,28 +38,27 @@ TEST_P(SimErrors, StopsWithLineNumberAndStatus2) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SimErrors,
-    ::testing::Values(BadLine{"jump\n", "dulmar-sim: line 1: "},
-                      BadLine{"\n# note\n  \nnew extra\n", "dulmar-sim: line 4: "},
-                      BadLine{"tick\n", "dulmar-sim: line 1: "},
-                      BadLine{"tick 0\n", "dulmar-sim: line 1: "},
-                      BadLine{"tick 11\n", "dulmar-sim: line 1: "},
-                      BadLine{"tick 2.0\n", "dulmar-sim: line 1: "},
-                      BadLine{"mouse 1e3 4\n", "dulmar-sim: line 1: "},
-                      BadLine{"mouse abc 4\n", "dulmar-sim: line 1: "},
-                      BadLine{"mouse 1..2 4\n", "dulmar-sim: line 1: "},
-                      BadLine{"mouse nan 4\n", "dulmar-sim: line 1: "},
-                      BadLine{"run -20\n", "dulmar-sim: line 1: "},
-                      BadLine{"set ShotCount 32768\n", "dulmar-sim: line 1: "},
-                      BadLine{"set Damping -32769\n", "dulmar-sim: line 1: "},
-                      BadLine{"set Damping 1.5\n", "dulmar-sim: line 1: "},
-                      BadLine{"set BallX 5 40000\n", "dulmar-sim: line 1: "},
-                      BadLine{"set PocketFlag 1 1 1\n", "dulmar-sim: line 1: "},
-                      BadLine{"set PocketFlag 2 7 1\n", "dulmar-sim: line 1: "},
-                      BadLine{"set Speed 3\n", "dulmar-sim: line 1: "},
-                      BadLine{"timer 3 maybe\n", "dulmar-sim: line 1: "},
-                      BadLine{"place 3 1 2 3\n", "dulmar-sim: line 1: "}));
+INSTANTIATE_TEST_SUITE_P(Lines, SimErrors,
+                         ::testing::Values(BadLine{"jump\n", "dulmar-sim: line 1: "},
+                                           BadLine{"\n# note\n  \nnew extra\n", "dulmar-sim: line 4: "},
+                                           BadLine{"tick\n", "dulmar-sim: line 1: "},
+                                           BadLine{"tick 0\n", "dulmar-sim: line 1: "},
+                                           BadLine{"tick 11\n", "dulmar-sim: line 1: "},
+                                           BadLine{"tick 2.0\n", "dulmar-sim: line 1: "},
+                                           BadLine{"mouse 1e3 4\n", "dulmar-sim: line 1: "},
+                                           BadLine{"mouse abc 4\n", "dulmar-sim: line 1: "},
+                                           BadLine{"mouse 1..2 4\n", "dulmar-sim: line 1: "},
+                                           BadLine{"mouse nan 4\n", "dulmar-sim: line 1: "},
+                                           BadLine{"run -20\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set ShotCount 32768\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set Damping -32769\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set Damping 1.5\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set BallX 5 40000\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set PocketFlag 1 1 1\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set PocketFlag 2 7 1\n", "dulmar-sim: line 1: "},
+                                           BadLine{"set Speed 3\n", "dulmar-sim: line 1: "},
+                                           BadLine{"timer 3 maybe\n", "dulmar-sim: line 1: "},
+                                           BadLine{"place 3 1 2 3\n", "dulmar-sim: line 1: "}));
 
 TEST(Sim, OutputBeforeABadLineStands) {
     const Result r = run("dump\nnew\nbogus\ndump\n");
@@ -69,9 +68,9 @@ TEST(Sim, OutputBeforeABadLineStands) {
 }
 
 TEST(Sim, SetStoresIntoTheVariablesOwnTypeAndTouchesNothingElse) {
-    const Result r = run(
-        "set ShotCount 5\nset MouseX 0.1\nset BallX 5 100.5\nset BallY 5 -3.5\n"
-        "set VelX 2 -1.25\nset PocketFlag 10 6 1\ndump\n");
+    const Result r =
+        run("set ShotCount 5\nset MouseX 0.1\nset BallX 5 100.5\nset BallY 5 -3.5\n"
+            "set VelX 2 -1.25\nset PocketFlag 10 6 1\ndump\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"ShotCount\": 5,"), std::string::npos);
     EXPECT_NE(r.out.find("\"Text1\": \"Shots : 0\""), std::string::npos);
@@ -84,8 +83,8 @@ TEST(Sim, SetStoresIntoTheVariablesOwnTypeAndTouchesNothingElse) {
 // The virtual clock: a timer's first tick one period after it is enabled,
 // then every period; "run" includes its last instant.
 TEST(Sim, TimersFireOnePeriodAfterTheyStart) {
-    const Result r = run(
-        "place 7 150 150\nset VelX 7 1\ntimer 7 on\nrun 19\ndump\nrun 1\ndump\nrun 40\ndump\n");
+    const Result r =
+        run("place 7 150 150\nset VelX 7 1\ntimer 7 on\nrun 19\ndump\nrun 1\ndump\nrun 40\ndump\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string a, b, c;
@@ -108,8 +107,7 @@ TEST(Sim, TimerWithoutPeriodNeverFires) {
 }
 
 TEST(Sim, MessageBoxesPrintWhenShown) {
-    const Result r = run(
-        "place 6 264 40\nset BallsLeft 1\ntimer 6 on\nrun 1000\n");
+    const Result r = run("place 6 264 40\nset BallsLeft 1\ntimer 6 on\nrun 1000\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{\"message\": \"You Won!!!\", \"title\": \"Dulmar\"}\n");
 }

@@ -64,8 +64,8 @@ void Game::tickBall(int n) {
         s_.pocketFlag(n, p) = 1;
         if (n == kBlackBall) {
             setText(TextId::Info, "The black ball is gone!!! ");
-            setText(TextId::Info, text(TextId::Info) +
-                                      "Select New Game from the menu or press F2 to start a new game.");
+            setText(TextId::Info,
+                    text(TextId::Info) + "Select New Game from the menu or press F2 to start a new game.");
             if (s_.ballsLeft == 0) {
                 openEndBox("You Won!!!");
                 return;

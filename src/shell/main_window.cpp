@@ -147,8 +147,8 @@ MainWindow::MainWindow(QWidget* parent)
     table_->setObjectName(QStringLiteral("PicBk"));
     table_->setGeometry(QRect(QPoint(8, 8), table_->sizeHint()));
 
-    infoLabel_ = makeLabel(client, "lblinfo", {344, 48, 121, 89}, qRgb(255, 128, 255),
-                           Qt::AlignLeft | Qt::AlignTop);
+    infoLabel_ =
+        makeLabel(client, "lblinfo", {344, 48, 121, 89}, qRgb(255, 128, 255), Qt::AlignLeft | Qt::AlignTop);
     infoLabel_->setWordWrap(true);
     shotsBox_ = makeTextBox(client, "Text1", {360, 200, 97, 27}, qRgb(255, 0, 255));
     ballsLeftBox_ = makeTextBox(client, "Text2", {360, 296, 97, 25}, qRgb(192, 0, 192));
@@ -278,8 +278,9 @@ void MainWindow::present() {
     if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
     if (game_.endBoxOpen() && !endBoxShown_) {
         endBoxShown_ = true;
-        showEndBox(QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
-                   QString::fromLatin1(kEndBoxTitle));
+        showEndBox(
+            QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
+            QString::fromLatin1(kEndBoxTitle));
     }
     armBallClock();
 }

@@ -22,9 +22,7 @@ QRect ballArea(float left, float top) {
     return {x, y, art::kBallSize + 2, art::kBallSize + 2};
 }
 
-QColor lineColour(const Line& l) {
-    return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u);
-}
+QColor lineColour(const Line& l) { return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u); }
 
 }  // namespace
 
@@ -42,7 +40,9 @@ TableView::TableView(const Table& table, QWidget* parent) : QFrame(parent), tabl
     linesShown_ = linesArea();
 }
 
-QSize TableView::sizeHint() const { return {art::kTableWidth + 2 * kBorder, art::kTableHeight + 2 * kBorder}; }
+QSize TableView::sizeHint() const {
+    return {art::kTableWidth + 2 * kBorder, art::kTableHeight + 2 * kBorder};
+}
 
 qreal TableView::snap(float v) const {
     const qreal dpr = devicePixelRatioF();

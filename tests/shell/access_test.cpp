@@ -95,11 +95,16 @@ void AccessTest::mainWindowControls_data() {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
-    QTest::newRow("table") << "PicBk" << "Billiard table" << QAccessible::Canvas;
-    QTest::newRow("information") << "lblinfo" << "Information" << QAccessible::StaticText;
-    QTest::newRow("shots") << "Text1" << "Shots" << QAccessible::EditableText;
-    QTest::newRow("balls left") << "Text2" << "Balls left" << QAccessible::EditableText;
-    QTest::newRow("clock") << "Label1" << "Clock" << QAccessible::StaticText;
+    QTest::newRow("table") << "PicBk"
+                           << "Billiard table" << QAccessible::Canvas;
+    QTest::newRow("information") << "lblinfo"
+                                 << "Information" << QAccessible::StaticText;
+    QTest::newRow("shots") << "Text1"
+                           << "Shots" << QAccessible::EditableText;
+    QTest::newRow("balls left") << "Text2"
+                                << "Balls left" << QAccessible::EditableText;
+    QTest::newRow("clock") << "Label1"
+                           << "Clock" << QAccessible::StaticText;
 }
 
 // Each control is named for what it stands for, not for what it shows at
@@ -148,10 +153,14 @@ void AccessTest::accessKeysOpenMenus_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("focusFirst");
-    QTest::newRow("Alt+G from the table") << int(Qt::Key_G) << "mnuGame" << "PicBk";
-    QTest::newRow("Alt+H from the table") << int(Qt::Key_H) << "mnuHelp" << "PicBk";
-    QTest::newRow("Alt+G from the shots box") << int(Qt::Key_G) << "mnuGame" << "Text1";
-    QTest::newRow("Alt+H from the balls-left box") << int(Qt::Key_H) << "mnuHelp" << "Text2";
+    QTest::newRow("Alt+G from the table") << int(Qt::Key_G) << "mnuGame"
+                                          << "PicBk";
+    QTest::newRow("Alt+H from the table") << int(Qt::Key_H) << "mnuHelp"
+                                          << "PicBk";
+    QTest::newRow("Alt+G from the shots box") << int(Qt::Key_G) << "mnuGame"
+                                              << "Text1";
+    QTest::newRow("Alt+H from the balls-left box") << int(Qt::Key_H) << "mnuHelp"
+                                                   << "Text2";
 }
 
 void AccessTest::accessKeysOpenMenus() {
@@ -208,8 +217,10 @@ void AccessTest::dialogControls_data() {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
-    QTest::newRow("OK") << "cmdOK" << "OK" << QAccessible::Button;
-    QTest::newRow("backdrop") << "txtInstruct" << "Playing instructions" << QAccessible::EditableText;
+    QTest::newRow("OK") << "cmdOK"
+                        << "OK" << QAccessible::Button;
+    QTest::newRow("backdrop") << "txtInstruct"
+                              << "Playing instructions" << QAccessible::EditableText;
     const char* lines[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text8"};
     for (int i = 0; i < 7; ++i)
         QTest::newRow(lines[i]) << lines[i] << QStringLiteral("Instructions, line %1").arg(i + 1)

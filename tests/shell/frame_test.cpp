@@ -78,8 +78,8 @@ void FrameTest::tenBallsTickingTogetherArePaintedOnce() {
         QCOMPARE(paintsAfterEvents(), frame);
     }
     for (int n = 1; n <= kBalls; ++n)
-        QVERIFY2(recorder_.painted.contains(place(static_cast<int>(game().ball(n).left),
-                                                  static_cast<int>(game().ball(n).top))),
+        QVERIFY2(recorder_.painted.contains(
+                     place(static_cast<int>(game().ball(n).left), static_cast<int>(game().ball(n).top))),
                  "a ball's new place was not repainted");
 }
 
@@ -96,8 +96,9 @@ void FrameTest::aMoveWithinItsPixelPaintsNothing() {
     const QRect newPlace = place(150, 290);
     QVERIFY2(recorder_.painted.contains(oldPlace) && recorder_.painted.contains(newPlace),
              "a place was not repainted");
-    QVERIFY2((recorder_.painted - oldPlace.adjusted(-2, -2, 2, 2) - newPlace.adjusted(-2, -2, 2, 2)).isEmpty(),
-             "more than the ball's places was repainted");
+    QVERIFY2(
+        (recorder_.painted - oldPlace.adjusted(-2, -2, 2, 2) - newPlace.adjusted(-2, -2, 2, 2)).isEmpty(),
+        "more than the ball's places was repainted");
 }
 
 // A contact wakes the struck ball on the striker's tick, so both tick at

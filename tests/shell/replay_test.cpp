@@ -79,7 +79,9 @@ QByteArray asScript(const Recording& r, std::int64_t end) {
         script += "run " + QByteArray::number(in.at - now) + "\n";
         now = in.at;
         switch (in.kind) {
-            case Input::Aim: script += "mouse " + QByteArray::number(in.x) + " " + QByteArray::number(in.y) + "\n"; break;
+            case Input::Aim:
+                script += "mouse " + QByteArray::number(in.x) + " " + QByteArray::number(in.y) + "\n";
+                break;
             case Input::Shoot: script += "dblclick\n"; break;
             case Input::NewGame: script += "new\n"; break;
         }
@@ -110,7 +112,7 @@ void ReplayTest::windowShowsWhatTheDriverPrints_data() {
 void ReplayTest::windowShowsWhatTheDriverPrints() {
     QFETCH(int, recording);
     QFETCH(int, endMs);
-    const Recording r = recording == 0    ? breakAndPlay()
+    const Recording r = recording == 0  ? breakAndPlay()
                         : recording < 0 ? whiteLost()
                                         : randomPlay(static_cast<quint32>(recording));
 

@@ -150,8 +150,10 @@ void WindowTest::windowFrame() {
     QVERIFY(!window_->windowIcon().isNull());
 
     // Centred on the screen; the background is black behind the controls.
-    const QPoint offCentre = window_->frameGeometry().center() - window_->screen()->availableGeometry().center();
-    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    const QPoint offCentre =
+        window_->frameGeometry().center() - window_->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     const QImage client = window_->centralWidget()->grab().toImage();
     for (QPoint p : {QPoint(2, 2), QPoint(335, 20), QPoint(470, 470), QPoint(400, 170)})
         QCOMPARE(rgbText(colourAt(client, p)), rgbText(kBlack));
@@ -162,7 +164,8 @@ void WindowTest::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QPoint>("backgroundPixel");
     QTest::addColumn<QRgb>("textColour");
-    QTest::newRow("lblinfo") << "lblinfo" << QRect(344, 48, 121, 89) << QPoint(117, 85) << qRgb(255, 128, 255);
+    QTest::newRow("lblinfo") << "lblinfo" << QRect(344, 48, 121, 89) << QPoint(117, 85)
+                             << qRgb(255, 128, 255);
     QTest::newRow("Text1") << "Text1" << QRect(360, 200, 97, 27) << QPoint(5, 13) << qRgb(255, 0, 255);
     QTest::newRow("Text2") << "Text2" << QRect(360, 296, 97, 25) << QPoint(5, 12) << qRgb(192, 0, 192);
     QTest::newRow("Label1") << "Label1" << QRect(360, 384, 97, 25) << QPoint(93, 21) << qRgb(192, 0, 192);
@@ -181,7 +184,8 @@ void WindowTest::controls() {
     const QImage image = w->grab().toImage();
     QCOMPARE(rgbText(colourAt(image, backgroundPixel)), rgbText(kMaroon));
     // Text at full coverage shows the text colour itself.
-    QVERIFY2(containsColour(image, w->rect().adjusted(3, 3, -3, -3), textColour), qPrintable(rgbText(textColour)));
+    QVERIFY2(containsColour(image, w->rect().adjusted(3, 3, -3, -3), textColour),
+             qPrintable(rgbText(textColour)));
 }
 
 void WindowTest::startTexts() {
@@ -203,7 +207,8 @@ void WindowTest::infoTextWrapsFromTopLeft() {
     const QRect inner = label->rect().adjusted(1, 1, -1, -1);
     const QRect ink = inkBounds(image, inner, kMaroon);
     QVERIFY(ink.isValid());
-    QVERIFY2(ink.left() <= 4 && ink.top() <= 6, qPrintable(QStringLiteral("ink starts at %1,%2").arg(ink.left()).arg(ink.top())));
+    QVERIFY2(ink.left() <= 4 && ink.top() <= 6,
+             qPrintable(QStringLiteral("ink starts at %1,%2").arg(ink.left()).arg(ink.top())));
     QVERIFY2(ink.height() >= 40, qPrintable(QString::number(ink.height())));
     QVERIFY2(ink.bottom() < inner.bottom() - 2, "the text is cut off at the bottom");
 }
@@ -321,13 +326,19 @@ void WindowTest::menus() {
         QVERIFY(menu);
         seen << menu->objectName() + QLatin1Char(' ') + menuAction->text();
         for (QAction* a : menu->actions()) {
-            QString item = a->objectName() + QLatin1Char(' ') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QString item =
+                a->objectName() + QLatin1Char(' ') + (a->isSeparator() ? QStringLiteral("-") : a->text());
             if (!a->shortcut().isEmpty()) item += QLatin1Char(' ') + a->shortcut().toString();
             seen << item;
         }
     }
-    const QStringList expected{"mnuGame &Game", "mnuNew &New F2", "o -", "mnuExit E&xit",
-                               "mnuHelp &Help", "mnuInstructions &Playing Instructions... F1", " -",
+    const QStringList expected{"mnuGame &Game",
+                               "mnuNew &New F2",
+                               "o -",
+                               "mnuExit E&xit",
+                               "mnuHelp &Help",
+                               "mnuInstructions &Playing Instructions... F1",
+                               " -",
                                "mnuAbout &About Dulmar"};
     QCOMPARE(seen, expected);
 }
@@ -369,7 +380,8 @@ void WindowTest::instructionsDialog_data() {
     QTest::newRow("txtInstruct") << "txtInstruct" << QRect(0, 0, 369, 401) << "" << 9.75 << true << false;
     QTest::newRow("cmdOK") << "cmdOK" << QRect(144, 208, 83, 35) << "OK" << 8.25 << true << false;
     QTest::newRow("Text1") << "Text1" << QRect(32, 32, 305, 17)
-                           << " There are many versions of dulmar or billiard games." << 9.75 << false << true;
+                           << " There are many versions of dulmar or billiard games." << 9.75 << false
+                           << true;
     QTest::newRow("Text2") << "Text2" << QRect(32, 48, 305, 19)
                            << " For example, you may try to sink all the balls but" << 9.75 << false << true;
     QTest::newRow("Text3") << "Text3" << QRect(32, 64, 305, 19)
@@ -462,8 +474,9 @@ void WindowTest::dialogClosesWith_data() {
     QTest::newRow("Esc") << int(Qt::Key_Escape) << QStringList();
     QTest::newRow("Enter") << int(Qt::Key_Return) << QStringList();
     QTest::newRow("Space on OK") << int(Qt::Key_Space) << QStringList();
-    QTest::newRow("Esc after tabbing through") << int(Qt::Key_Escape) << QStringList{
-        "txtInstruct", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text8", "cmdOK"};
+    QTest::newRow("Esc after tabbing through")
+        << int(Qt::Key_Escape)
+        << QStringList{"txtInstruct", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text8", "cmdOK"};
 }
 
 // OK is both default and cancel button; the tab order starts at it and runs
@@ -724,9 +737,14 @@ void WindowTest::movingBallRepaintsOnlyItsAreas() {
     const QRect oldPlace(144 + 2, 272 + 2, 17, 17);
     const QRect newPlace(150 + 2, 290 + 2, 17, 17);
     const QRect painted = recorder.painted.boundingRect();
-    QVERIFY2(recorder.painted.contains(oldPlace) && recorder.painted.contains(newPlace), "a place was not repainted");
+    QVERIFY2(recorder.painted.contains(oldPlace) && recorder.painted.contains(newPlace),
+             "a place was not repainted");
     QVERIFY2((recorder.painted - oldPlace.adjusted(-2, -2, 2, 2) - newPlace.adjusted(-2, -2, 2, 2)).isEmpty(),
-             qPrintable(QStringLiteral("painted %1,%2 %3x%4").arg(painted.x()).arg(painted.y()).arg(painted.width()).arg(painted.height())));
+             qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                            .arg(painted.x())
+                            .arg(painted.y())
+                            .arg(painted.width())
+                            .arg(painted.height())));
 }
 
 QTEST_MAIN(WindowTest)

@@ -233,9 +233,7 @@ std::int64_t Interpreter::runLength(std::string_view word) {
 
 // Moves the clock of a freshly loaded game, whose timers are all off, so
 // that no tick falls on the way.
-void Interpreter::startAt(std::int64_t ms) {
-    game_.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs));
-}
+void Interpreter::startAt(std::int64_t ms) { game_.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs)); }
 
 void Interpreter::set(const std::vector<std::string_view>& w) {
     if (w.size() < 2) fail("missing word after 'set'");
