@@ -14,12 +14,17 @@ namespace dulmar {
 
 namespace {
 
-// Covers the ball's 17 pixels wherever rounding at any device scale puts
-// them, with no need to know the scale.
-QRect ballArea(float left, float top) {
-    const int x = static_cast<int>(std::floor(left)) + TableView::kBorder - 1;
-    const int y = static_cast<int>(std::floor(top)) + TableView::kBorder - 1;
-    return {x, y, art::kBallSize + 2, art::kBallSize + 2};
+// The nearest device pixel at ratio dpr, in logical pixels. The ratio is
+// passed in: asking the widget for it goes through its screen every time.
+qreal snap(float v, qreal dpr) { return std::floor(static_cast<qreal>(v) * dpr + 0.5) / dpr; }
+
+// The widget pixels a ball covers where it is drawn: at its nearest device
+// pixel, so exactly its 17 x 17 at scale 1, and the pixels it touches at
+// any other.
+QRect ballArea(float left, float top, qreal dpr) {
+    return QRectF(snap(left, dpr) + TableView::kBorder, snap(top, dpr) + TableView::kBorder, art::kBallSize,
+                  art::kBallSize)
+        .toAlignedRect();
 }
 
 QColor lineColour(const Line& l) { return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u); }
@@ -44,24 +49,28 @@ QSize TableView::sizeHint() const {
     return {art::kTableWidth + 2 * kBorder, art::kTableHeight + 2 * kBorder};
 }
 
-qreal TableView::snap(float v) const {
-    const qreal dpr = devicePixelRatioF();
-    return std::floor(static_cast<qreal>(v) * dpr + 0.5) / dpr;
-}
-
 void TableView::ballsChanged(std::uint16_t balls) {
     // One update() for all the places: each call marks the widget dirty
     // anew, and a frame moves up to ten balls.
     QRegion dirty;
+    const qreal dpr = devicePixelRatioF();
     for (int n = 1; n <= kBalls; ++n) {
         if ((balls >> (n - 1) & 1u) == 0) continue;
         const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
         Shown& s = shown_[static_cast<std::size_t>(n - 1)];
         // Most ticks move a ball by less than a pixel here and there.
-        const bool samePixel = snap(s.left) == snap(b.left) && snap(s.top) == snap(b.top);
+        const bool samePixel = snap(s.left, dpr) == snap(b.left, dpr) && snap(s.top, dpr) == snap(b.top, dpr);
         if (s.visible == b.visible && (!b.visible || samePixel)) continue;
-        if (s.visible) dirty += ballArea(s.left, s.top);
-        if (b.visible) dirty += ballArea(b.left, b.top);
+        const QRect was = ballArea(s.left, s.top, dpr);
+        const QRect is = ballArea(b.left, b.top, dpr);
+        // A ball moves a few pixels a tick: one rectangle over both places
+        // paints a little more but sends the X server one image, not three.
+        if (s.visible && b.visible && was.intersects(is)) {
+            dirty += was | is;
+        } else {
+            if (s.visible) dirty += was;
+            if (b.visible) dirty += is;
+        }
         s = {b.left, b.top, b.visible};
     }
     if (!dirty.isEmpty()) update(dirty);
@@ -120,8 +129,8 @@ void TableView::paintEvent(QPaintEvent* event) {
     // Ball 10 last, so it lies on top where balls overlap.
     for (int n = 1; n <= kBalls; ++n) {
         const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
-        if (!b.visible || !event->region().intersects(ballArea(b.left, b.top))) continue;
-        p.drawPixmap(QPointF(snap(b.left) + table.left(), snap(b.top) + table.top()),
+        if (!b.visible || !event->region().intersects(ballArea(b.left, b.top, dpr))) continue;
+        p.drawPixmap(QPointF(snap(b.left, dpr) + table.left(), snap(b.top, dpr) + table.top()),
                      ballArt_[static_cast<std::size_t>(n - 1)]);
     }
 }

@@ -48,7 +48,6 @@ private:
     };
 
     void rebuildArt(qreal dpr);
-    qreal snap(float v) const;
     QRect linesArea() const;
 
     const Table& table_;
