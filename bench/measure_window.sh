@@ -12,7 +12,7 @@
 # a fixed window, for the program and for the X server; peak memory is
 # VmHWM; start-to-shown is from the program's start to the mapping of its
 # window.
-set -u
+set -u -o pipefail
 build=${1:?usage: measure_window.sh BUILD_DIR [REPEATS]}
 reps=${2:-5}
 build=$(cd "$build" && pwd)
@@ -143,8 +143,9 @@ echo
 echo "Xvfb $DISPLAY; $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'); medians of $reps rounds (start-up: $((3 * reps)))"
 echo
 echo "Values are medians; the ratio is the median of the ratios of figures measured one after"
-echo "the other in the same round. Rolling: the game's timers start as in play, each from a tick"
-echo "of another ball; the floor's together. 'Timers 2 ms apart': both spread their timers."
+echo "the other in the same round. Rolling: the game's balls tick on its one clock, all at the"
+echo "same instants, as in play; the floor's ten timers start together. 'Timers 2 ms apart': both"
+echo "start their balls 2 ms apart."
 echo
 printf '| %-44s | %10s | %10s | %6s | %6s | %-6s |\n' figure dulmar floor ratio goal ""
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" ------------ ------------ -------- -------- --------
