@@ -43,6 +43,9 @@ struct Reader {
     }
 };
 
+// Bit for bit, so that a NaN position equals itself.
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 [[noreturn]] void broken(const char* what, int op) {
     std::fprintf(stderr, "broken after op %d: %s\n", op, what);
     std::abort();
@@ -87,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool open = game.endBoxOpen();
                 const dulmar::Ball b = game.ball(ball);
                 game.tickBall(ball);
-                if (open && (game.ball(ball).left != b.left || game.ball(ball).top != b.top))
+                const dulmar::Ball& after = game.ball(ball);
+                if (open && (!sameBits(after.left, b.left) || !sameBits(after.top, b.top) ||
+                             after.visible != b.visible))
                     broken("a tick ran while the game-end box was open", op);
                 break;
             }
