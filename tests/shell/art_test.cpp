@@ -78,8 +78,7 @@ void ArtTest::pictureKeepsThreeColours() {
     QCOMPARE(picture.size(),
              QSize(static_cast<int>(std::ceil(315 * dpr)), static_cast<int>(std::ceil(464 * dpr))));
     QCOMPARE(picture.deviceIndependentSize(), QSizeF(picture.size()) / dpr);
-    const QSet<QRgb> allowed{art::kBlack | 0xFF000000u, art::kMaroon | 0xFF000000u,
-                             art::kGreen | 0xFF000000u};
+    const QSet<QRgb> allowed{kBlack | 0xFF000000u, kMaroon | 0xFF000000u, kGreen | 0xFF000000u};
     QSet<QRgb> seen;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
@@ -135,7 +134,7 @@ void ArtTest::artFitsTheMemoryThereIs() {
         QPointF at;
         QRgb colour;
     };
-    const Sample samples[] = {{{2, 2}, art::kBlack}, {{20, 200}, art::kMaroon}, {{150, 200}, art::kGreen}};
+    const Sample samples[] = {{{2, 2}, kBlack}, {{20, 200}, kMaroon}, {{150, 200}, kGreen}};
     const qreal d = picture.devicePixelRatio();
     for (const Sample& s : samples) QCOMPARE(rgbText(picture.pixel((s.at * d).toPoint())), rgbText(s.colour));
 
@@ -159,24 +158,24 @@ void ArtTest::ballLooks_data() {
     const Row rows[] = {
         {"1 white centre", 1, {8, 8}, kWhite},
         {"2 blue centre", 2, {8, 8}, kBlue},
-        {"2 rising hatch", 2, {6, 6}, art::kBlack},
-        {"2 rising hatch lower", 2, {10, 10}, art::kBlack},
+        {"2 rising hatch", 2, {6, 6}, kBlack},
+        {"2 rising hatch lower", 2, {10, 10}, kBlack},
         {"2 no falling hatch", 2, {10, 6}, kBlue},
         {"3 yellow centre", 3, {8, 8}, kYellow},
-        {"3 falling hatch", 3, {10, 6}, art::kBlack},
-        {"3 falling hatch lower", 3, {6, 10}, art::kBlack},
+        {"3 falling hatch", 3, {10, 6}, kBlack},
+        {"3 falling hatch lower", 3, {6, 10}, kBlack},
         {"3 no rising hatch", 3, {6, 6}, kYellow},
         {"4 red centre", 4, {8, 8}, kRed},
-        {"4 upper horizontal hatch", 4, {8, 4}, art::kBlack},
-        {"4 lower horizontal hatch", 4, {5, 12}, art::kBlack},
+        {"4 upper horizontal hatch", 4, {8, 4}, kBlack},
+        {"4 lower horizontal hatch", 4, {5, 12}, kBlack},
         {"4 hatch one pixel thin", 4, {8, 5}, kRed},
         {"4 no vertical hatch", 4, {4, 8}, kRed},
         {"5 magenta centre", 5, {8, 8}, kMagenta},
-        {"5 left vertical hatch", 5, {4, 8}, art::kBlack},
-        {"5 right vertical hatch", 5, {12, 11}, art::kBlack},
+        {"5 left vertical hatch", 5, {4, 8}, kBlack},
+        {"5 right vertical hatch", 5, {12, 11}, kBlack},
         {"5 hatch one pixel thin", 5, {11, 8}, kMagenta},
         {"5 no horizontal hatch", 5, {8, 4}, kMagenta},
-        {"6 black centre", 6, {8, 8}, art::kBlack},
+        {"6 black centre", 6, {8, 8}, kBlack},
         {"7 centre", 7, {8, 8}, qRgb(128, 64, 64)},
         {"8 grey centre", 8, {8, 8}, qRgb(128, 128, 128)},
         {"9 teal centre", 9, {8, 8}, qRgb(0, 128, 128)},
@@ -225,17 +224,21 @@ void ArtTest::icon() {
     QFETCH(int, size);
     const QImage image = art::iconImage(size);
     QCOMPARE(image.size(), QSize(size, size));
-    const QList<QRgb>& vga = art::vgaPalette();
-    QCOMPARE(vga.size(), 16);
+    // The sixteen colours of the classic VGA palette, written out here so
+    // that the check does not lean on the program's own table.
+    const QSet<QRgb> vga{qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+                         qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                         qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+                         qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
     QSet<QRgb> seen;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const QRgb c = image.pixel(x, y);
+            const QRgb c = image.pixel(x, y) | 0xFF000000u;
             QVERIFY2(vga.contains(c), qPrintable(rgbText(c)));
             seen.insert(c);
         }
     // Table corner, rail, pocket and stick, white ball, blue ball.
-    for (QRgb needed : {art::kGreen, art::kMaroon, art::kBlack, kWhite, kBlue})
+    for (QRgb needed : {kGreen, kMaroon, kBlack, kWhite, kBlue})
         QVERIFY2(seen.contains(needed | 0xFF000000u), qPrintable(rgbText(needed)));
     QVERIFY(art::windowIcon().availableSizes().contains(QSize(size, size)));
 }
