@@ -8,6 +8,12 @@ bin=${1:?usage: xvfb_memory_test.sh PATH_TO_DULMAR}
 
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 need_tools Xvfb xdotool prlimit
+# AddressSanitizer reserves terabytes of address space at start: under a
+# limit of 2 GB such a build cannot start at all, so there is nothing to try.
+if grep -qa __asan_init "$bin"; then
+    echo "skipped: built with AddressSanitizer"
+    exit 77
+fi
 
 xvfb_start 1024x768x24
 dulmar_start env QT_SCALE_FACTOR=250 prlimit --as=$((2 << 30)) "$bin"
