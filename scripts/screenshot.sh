@@ -2,7 +2,7 @@
 # Writes a picture of the main window, as it looks right after start with
 # the clock running, to OUT.png. Builds nothing: it runs a built dulmar
 # (the second argument, or build/src/shell/dulmar) in its own Xvfb.
-set -u
+set -eu -o pipefail
 out=${1:?usage: screenshot.sh OUT.png [PATH_TO_DULMAR]}
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${2:-$here/build/src/shell/dulmar}
