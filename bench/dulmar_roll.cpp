@@ -24,6 +24,7 @@
 
 #include "game/game.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "tick_log.h"
 
 namespace {
@@ -46,6 +47,8 @@ constexpr std::array<std::array<float, 4>, dulmar::kBalls> kKick{{
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the game itself starts.
+    dulmar::platform::chooseImageTransport();
     QApplication app(argc, argv);
     int runMs = 0;
     std::string start = "together";

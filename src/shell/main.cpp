@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
 
     // Whatever platform Qt settles on, a failure to open it is one line
     // and status 1 rather than an abort.
+    dulmar::platform::chooseImageTransport();
     std::optional<dulmar::PlatformStartGuard> platformStart(std::in_place, argc, argv);
     QApplication app(argc, argv);
     platformStart->requireScreen();

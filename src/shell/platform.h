@@ -7,6 +7,14 @@ class QWidget;
 
 namespace dulmar::platform {
 
+// Chooses how Qt's X11 plugin sends the painted pixels to the server; call
+// before the application is made. A frame of this game is a few small
+// squares where balls moved: sent with the X request itself, they cost
+// less on both sides than through shared memory, which makes every paint
+// wait for the server to release the previous one. A user's own
+// QT_XCB_NO_MITSHM setting is kept.
+void chooseImageTransport();
+
 // Leaves the top-level window's title empty on the window itself: Qt
 // would show the application's name where the caption is empty. Call
 // it each time the window is shown, before it is mapped.

@@ -55,6 +55,11 @@ private:
 
 }  // namespace
 
+void chooseImageTransport() {
+    // Read by the X11 plugin only: other platforms never look at it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void clearCaption(QWidget* window) {
     xcb_connection_t* c = x11Connection();
     if (!c) return;
