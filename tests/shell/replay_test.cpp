@@ -1,6 +1,7 @@
 // A recording of a player's input, each at its own moment, played into the
 // window on a clock the test drives and into dulmar-sim as a script: both
-// must end in the same state, to the bit, and the window must show it.
+// must end in the same state, to the bit, and the window must show it. Each
+// input first brings the window's schedule up to its own moment.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -133,7 +134,13 @@ void ReplayTest::windowShowsWhatTheDriverPrints() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* newGame = window.findChild<QAction*>(QStringLiteral("mnuNew"));
     for (const Input& in : r) {
-        window.advance(in.at - window.now);
+        // The ball clock has woken for every tick due up to 19 ms before the
+        // input, not since: the window must run a tick due in between itself,
+        // before it takes the input, as when the input comes first in a late
+        // pass of the event loop.
+        constexpr std::int64_t kNotYetWoken = 19;
+        if (in.at - kNotYetWoken > window.now) window.advance(in.at - kNotYetWoken - window.now);
+        window.now = in.at;
         const QPointF pos(in.x + TableView::kBorder, in.y + TableView::kBorder);
         const QPointF global = window.table()->mapToGlobal(pos);
         if (in.kind == Input::Aim) {
