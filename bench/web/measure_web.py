@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""The game's web page against the browser's floor, and the rules in
+WebAssembly against the native build:
+
+  bench/web/measure_web.py [--rounds N] [--web BUILD_WEB] [--native ENGINE_BENCH]
+                           [--only roll,load,size,engine]
+
+Builds nothing. BUILD_WEB (default build-web) must hold the built page
+(web/index.html and its files) and bench/engine_wasm.js; ENGINE_BENCH
+(default build-rel/bench/engine_bench) is the native benchmark.
+
+- roll: one headless Chromium after another on a fresh profile, alternately
+  bench/web/floor.html (ten circles, ten 20 ms interval timers) and the
+  game's page with bench/web/roll.js keeping its ten balls rolling; the CPU
+  time (utime + stime from /proc/PID/stat) of Chromium's whole process tree
+  over 5 s from 1.5 s after the balls start. Prints every round and the
+  median of the per-round ratios dulmar / floor.
+- load: navigation start to the first frame drawn, in the same runs.
+- size: every file of BUILD_WEB/web compressed by gzip -9, summed.
+- engine: the rules' loops (bench/web/engine_wasm.cpp) in Chromium and in
+  Node beside the native engine_bench.
+
+Each page is served from 127.0.0.1 by a server of this script's own; the
+game's page is a copy of BUILD_WEB/web in a temporary folder.
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+SETTLE_S = 1.5  # from the balls' start to the measuring window
+WINDOW_S = 5.0
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    """A static server on 127.0.0.1 for DIRECTORY in a thread; its port."""
+    handler = functools.partial(QuietHandler, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def kinds(before, after):
+    """CPU ms over the window by Chromium process kind."""
+    out = {}
+    for pid, (ticks, ns) in after.items():
+        t0, n0 = before.get(pid, (0, 0))
+        kind = devtools.process_kind(pid)
+        out[kind] = out.get(kind, 0) + (ns - n0) / 1e6
+    return out
+
+
+def run_page(name, url, script=None):
+    """One Chromium on URL: load figure and CPU over the rolling window."""
+    with devtools.Chromium() as c:
+        if script:
+            c.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+        c.call("Page.navigate", url=url)
+        if name == "floor":
+            first = c.wait_for("window.firstFrame")
+            c.wait_for("window.ticks.every(t => t > 0)")
+            started = first
+            ticks_expr = "window.ticks.slice()"
+            frames_expr = "0"
+        else:
+            first = c.wait_for("window.benchFirstFrame")
+            started = c.wait_for("window.benchRolling")
+            ticks_expr = "window.benchTicks.slice()"
+            frames_expr = "window.dulmar.frames"
+        fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
+        now = c.evaluate("performance.now()")
+        time.sleep(max(0.0, SETTLE_S - (now - started) / 1000))
+
+        t0 = time.monotonic()
+        ticks0, ns0, per0 = c.cpu()
+        k0 = c.evaluate(ticks_expr)
+        f0 = c.evaluate(frames_expr)
+        h0 = c.evaluate("window.benchHarnessMs || 0")
+        time.sleep(WINDOW_S)
+        k1 = c.evaluate(ticks_expr)
+        f1 = c.evaluate(frames_expr)
+        h1 = c.evaluate("window.benchHarnessMs || 0")
+        ticks1, ns1, per1 = c.cpu()
+        t1 = time.monotonic()
+        wall = t1 - t0
+        return {
+            "first_frame_ms": first,
+            "fcp_ms": fcp,
+            "cpu_pct": 100 * (ticks1 - ticks0) / CLK_TCK / wall,
+            "cpu_pct_ns": 100 * (ns1 - ns0) / 1e9 / wall,
+            "ticks_min": min(b - a for a, b in zip(k0, k1)) * WINDOW_S / wall,
+            "frames_per_s": (f1 - f0) / wall,
+            "harness_pct": 100 * (h1 - h0) / 1000 / wall,
+            "kinds_pct": {k: 100 * v / 1000 / wall
+                          for k, v in sorted(kinds(per0, per1).items())},
+        }
+
+
+def measure_roll(web, rounds):
+    page_copy = tempfile.mkdtemp(prefix="dulmar-bench-page-")
+    shutil.copytree(os.path.join(web, "web"), page_copy, dirs_exist_ok=True)
+    shutil.copy(os.path.join(HERE, "floor.html"), page_copy)
+    with open(os.path.join(HERE, "roll.js")) as f:
+        roll = f.read()
+    server = serve(page_copy)
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    results = {"floor": [], "dulmar": []}
+    try:
+        # One start of each first: the disk cache of this machine warm for both.
+        run_page("floor", base + "/floor.html")
+        run_page("dulmar", base + "/index.html", roll)
+        for r in range(1, rounds + 1):
+            for name in ("floor", "dulmar"):
+                res = (run_page("floor", base + "/floor.html") if name == "floor"
+                       else run_page("dulmar", base + "/index.html", roll))
+                results[name].append(res)
+                kinds_text = " ".join(f"{k}={v:.2f}" for k, v in res["kinds_pct"].items())
+                print(f"round {r} {name:6} cpu {res['cpu_pct']:6.2f}% "
+                      f"(schedstat {res['cpu_pct_ns']:6.2f}%) first frame {res['first_frame_ms']:7.1f} ms "
+                      f"fcp {res['fcp_ms'] or 0:7.1f} ms ticks_min {res['ticks_min']:5.0f} "
+                      f"frames/s {res['frames_per_s']:5.1f} harness {res['harness_pct']:.3f}% "
+                      f"[{kinds_text}]", flush=True)
+            f, d = results["floor"][-1], results["dulmar"][-1]
+            print(f"round {r} ratio dulmar/floor {d['cpu_pct'] / f['cpu_pct']:.3f} "
+                  f"(schedstat {d['cpu_pct_ns'] / f['cpu_pct_ns']:.3f})", flush=True)
+    finally:
+        server.shutdown()
+        shutil.rmtree(page_copy, ignore_errors=True)
+
+    med = statistics.median
+    ratios = [d["cpu_pct"] / f["cpu_pct"] for f, d in zip(results["floor"], results["dulmar"])]
+    ratios_ns = [d["cpu_pct_ns"] / f["cpu_pct_ns"] for f, d in zip(results["floor"], results["dulmar"])]
+    print()
+    print(f"{'median of ' + str(rounds) + ' rounds':30} {'dulmar':>10} {'floor':>10} {'ratio':>7}")
+    rows = [
+        ("CPU rolling, % of a core", "cpu_pct", med(ratios)),
+        ("  same from schedstat", "cpu_pct_ns", med(ratios_ns)),
+        ("first frame, ms", "first_frame_ms", None),
+        ("first contentful paint, ms", "fcp_ms", None),
+        ("fewest ticks of a ball in 5 s", "ticks_min", None),
+    ]
+    for label, key, ratio in rows:
+        d = med(x[key] or 0 for x in results["dulmar"])
+        f = med(x[key] or 0 for x in results["floor"])
+        if ratio is None:
+            ratio = d / f if f else float("nan")
+        print(f"{label:30} {d:10.2f} {f:10.2f} {ratio:7.3f}")
+    print(f"{'dulmar frames/s':30} {med(x['frames_per_s'] for x in results['dulmar']):10.1f}")
+    print(f"{'dulmar harness, % of a core':30} {med(x['harness_pct'] for x in results['dulmar']):10.3f}")
+    for name in ("dulmar", "floor"):
+        all_kinds = sorted({k for x in results[name] for k in x["kinds_pct"]})
+        text = ", ".join(f"{k} {med(x['kinds_pct'].get(k, 0) for x in results[name]):.2f}"
+                         for k in all_kinds)
+        print(f"{name} by process, median %: {text}")
+    print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 1.0)")
+
+
+def measure_size(web):
+    folder = os.path.join(web, "web")
+    total_raw = total_gz = 0
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path):
+            continue
+        raw = os.path.getsize(path)
+        gz = len(subprocess.run(["gzip", "-9", "-n", "-c", path], check=True,
+                                stdout=subprocess.PIPE).stdout)
+        total_raw += raw
+        total_gz += gz
+        print(f"size {name:24} {raw:9,} B  gzip -9 {gz:9,} B")
+    print(f"size total {total_raw / 1024:,.1f} KiB, gzip -9 {total_gz / 1024:,.1f} KiB (goal < 300 KiB)")
+
+
+def parse_engine(lines):
+    """{name: [ns per item of each batch]} from engine_wasm's lines."""
+    out = {}
+    for line in lines:
+        parts = line.split()
+        if len(parts) == 3 and parts[0].startswith("BM_"):
+            out.setdefault(parts[0], []).append(float(parts[1]))
+    return out
+
+
+def measure_engine(web, native, repeats, rounds):
+    """ROUNDS rounds of native, Chromium and Node one after the other, each
+    running every loop REPEATS times."""
+    bench = os.path.join(web, "bench")
+    js = os.path.join(bench, "engine_wasm.js")
+    results = {"native": {}, "chromium": {}, "node": {}}
+
+    def add(where, found):
+        for name, values in found.items():
+            results[where].setdefault(name, []).extend(values)
+
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+    server = serve(bench)
+    try:
+        for r in range(1, rounds + 1):
+            out = subprocess.run([native, f"--benchmark_repetitions={repeats}", "--benchmark_format=json"],
+                                 check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            nat = {}
+            for b in json.loads(out.stdout)["benchmarks"]:
+                if b.get("run_type") == "iteration":
+                    nat.setdefault(b["run_name"], []).append(b["real_time"] * scale[b["time_unit"]])
+            add("native", nat)
+            with devtools.Chromium() as c:
+                c.ws.settimeout(600)
+                c.call("Page.navigate",
+                       url=f"http://127.0.0.1:{server.server_address[1]}/engine.html?repeats={repeats}")
+                c.wait_for("window.engineDone", timeout=600, interval=0.5)
+                add("chromium", parse_engine(c.evaluate("window.engineLines")))
+            node = subprocess.run(["node", js, str(repeats)], check=True, stdout=subprocess.PIPE, text=True)
+            add("node", parse_engine(node.stdout.splitlines()))
+            print(f"engine round {r}: " + "; ".join(
+                f"{where} " + " ".join(f"{name[3:]} {statistics.median(v[-repeats:]):,.0f}"
+                                       for name, v in sorted(results[where].items()))
+                for where in results), flush=True)
+    finally:
+        server.shutdown()
+
+    med = statistics.median
+    print(f"{'engine, median ns':16} {'native':>12} {'chromium':>12} {'node':>12} "
+          f"{'chromium/native':>16} {'node/native':>12}")
+    for name in ("BM_BallTick", "BM_WholeShot", "BM_TenBallRun"):
+        n = med(results["native"][name])
+        c = med(results["chromium"][name])
+        d = med(results["node"][name])
+        print(f"{name:16} {n:12,.0f} {c:12,.0f} {d:12,.0f} {c / n:16.2f} {d / n:12.2f}")
+    for where in ("native", "chromium", "node"):
+        print(f"ball ticks per second, {where}: {1e9 / med(results[where]['BM_BallTick']) / 1e6:.2f} million")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--web", default=os.path.join(ROOT, "build-web"))
+    ap.add_argument("--native", default=os.path.join(ROOT, "build-rel", "bench", "engine_bench"))
+    ap.add_argument("--only", default="size,roll,engine")
+    ap.add_argument("--engine-repeats", type=int, default=3)
+    ap.add_argument("--engine-rounds", type=int, default=2)
+    args = ap.parse_args()
+    parts = args.only.split(",")
+    web = os.path.abspath(args.web)
+    if not os.path.isfile(os.path.join(web, "web", "index.html")):
+        sys.exit(f"no page in {web}/web: build it (cmake --preset web && cmake --build --preset web)")
+    if "size" in parts:
+        measure_size(web)
+    if "roll" in parts or "load" in parts:
+        measure_roll(web, args.rounds)
+    if "engine" in parts:
+        if not os.path.isfile(os.path.join(web, "bench", "engine_wasm.js")):
+            sys.exit(f"no {web}/bench/engine_wasm.js: build the web preset with the benchmarks")
+        if not os.access(args.native, os.X_OK):
+            sys.exit(f"no native benchmark {args.native}: build it (see BENCHMARKS.md)")
+        measure_engine(web, args.native, args.engine_repeats, args.engine_rounds)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+// The game's page with all ten balls rolling for as long as it runs: a
+// measuring harness, not part of the game, evaluated before the page's own
+// scripts (Page.addScriptToEvaluateOnNewDocument). As bench/dulmar_roll.cpp
+// does in the window program, after every advance of the page's game clock
+// it keeps each ball rolling (a fresh motion time and damping 1, where it
+// stands, with its speed) and puts a pocketed or slowed ball back on the
+// cloth with a fresh speed; it counts each ball's ticks.
+//
+// It sets window.benchFirstFrame (ms from navigation start to the first
+// frame drawn), window.benchRolling (when the balls were set rolling),
+// window.benchTicks (ticks of each ball) and window.benchHarnessMs (the
+// time spent in the harness itself).
+(() => {
+  "use strict";
+  // Restart places and speeds, as kKick in bench/dulmar_roll.cpp.
+  const kKick = [
+    [80, 100, 3, 2],
+    [200, 110, -2, 3],
+    [120, 160, 2.5, -2],
+    [230, 200, -3, -2],
+    [70, 250, 2, 2.5],
+    [180, 300, -2.5, 2],
+    [100, 340, 3, -2.5],
+    [220, 360, -2, -3],
+    [150, 200, 2, 3],
+    [130, 380, -3, 2],
+  ];
+  // A ball is kicked afresh where it stands well before its run of
+  // 180 ticks ends.
+  const kRenewTicks = 120;
+  window.benchTicks = new Array(10).fill(0);
+  window.benchHarnessMs = 0;
+  const lastMoveTicks = new Array(10).fill(0);
+
+  function keepRolling(d) {
+    const t0 = performance.now();
+    const m = d.module;
+    const balls = JSON.parse(d.state()).balls;
+    for (let i = 0; i < 10; i++) {
+      const b = balls[i];
+      // MoveTicks counts this run's ticks; a kick starts it at 0.
+      const ticks = b.MoveTicks - lastMoveTicks[i];
+      if (ticks > 0) window.benchTicks[i] += ticks;
+      lastMoveTicks[i] = b.MoveTicks;
+      const slow = Math.abs(b.VelX) + Math.abs(b.VelY) < 2;
+      if (b.PocketTicks > 0 || slow || !b.Visible) {
+        m._dm_kick(i + 1, ...kKick[i]);
+        lastMoveTicks[i] = 0;
+      } else if (b.MoveTicks >= kRenewTicks || !b.Timer) {
+        m._dm_kick(i + 1, b.Left, b.Top, b.VelX, b.VelY);
+        lastMoveTicks[i] = 0;
+      }
+    }
+    window.benchHarnessMs += performance.now() - t0;
+  }
+
+  function start(d) {
+    d.ready.then(() => {
+      window.benchFirstFrame = performance.now();
+      for (let i = 0; i < 10; i++) d.module._dm_kick(i + 1, ...kKick[i]);
+      d.afterAdvance = () => keepRolling(d);
+      window.benchRolling = performance.now();
+    });
+  }
+
+  // Caught the moment the page publishes its hooks, so that the first
+  // frame is timed by the page's own promise, not by a later poll.
+  let value;
+  Object.defineProperty(window, "dulmar", {
+    configurable: true,
+    enumerable: true,
+    get() { return value; },
+    set(v) {
+      value = v;
+      if (v && v.ready) start(v);
+    },
+  });
+})();
