@@ -6,7 +6,7 @@ WebAssembly against the native build:
                            [--only roll,load,size,engine]
 
 Builds nothing. BUILD_WEB (default build-web) must hold the built page
-(web/index.html and its files) and bench/engine_wasm.js; ENGINE_BENCH
+(web/index.html and its files) and bench/web/engine_wasm.js; ENGINE_BENCH
 (default build-rel/bench/engine_bench) is the native benchmark.
 
 - roll: one headless Chromium after another on a fresh profile, alternately
@@ -88,7 +88,6 @@ def run_page(name, url, script=None):
             started = c.wait_for("window.benchRolling")
             ticks_expr = "window.benchTicks.slice()"
             frames_expr = "window.dulmar.frames"
-        fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
         now = c.evaluate("performance.now()")
         time.sleep(max(0.0, SETTLE_S - (now - started) / 1000))
 
@@ -104,6 +103,7 @@ def run_page(name, url, script=None):
         ticks1, ns1, per1 = c.cpu()
         t1 = time.monotonic()
         wall = t1 - t0
+        fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
         return {
             "first_frame_ms": first,
             "fcp_ms": fcp,
@@ -205,7 +205,7 @@ def parse_engine(lines):
 def measure_engine(web, native, repeats, rounds):
     """ROUNDS rounds of native, Chromium and Node one after the other, each
     running every loop REPEATS times."""
-    bench = os.path.join(web, "bench")
+    bench = os.path.join(web, "bench", "web")
     js = os.path.join(bench, "engine_wasm.js")
     results = {"native": {}, "chromium": {}, "node": {}}
 
@@ -269,8 +269,8 @@ def main():
     if "roll" in parts or "load" in parts:
         measure_roll(web, args.rounds)
     if "engine" in parts:
-        if not os.path.isfile(os.path.join(web, "bench", "engine_wasm.js")):
-            sys.exit(f"no {web}/bench/engine_wasm.js: build the web preset with the benchmarks")
+        if not os.path.isfile(os.path.join(web, "bench", "web", "engine_wasm.js")):
+            sys.exit(f"no {web}/bench/web/engine_wasm.js: build the web preset with the benchmarks")
         if not os.access(args.native, os.X_OK):
             sys.exit(f"no native benchmark {args.native}: build it (see BENCHMARKS.md)")
         measure_engine(web, args.native, args.engine_repeats, args.engine_rounds)
