@@ -36,7 +36,7 @@ class ProtocolError(RuntimeError):
 class Chromium:
     """One headless Chromium with one page, started on about:blank."""
 
-    def __init__(self, extra_flags=(), window="800,600", timeout=30):
+    def __init__(self, extra_flags=(), window="1024,768", timeout=30):
         self.profile = tempfile.mkdtemp(prefix="dulmar-bench-chromium-")
         args = [CHROMIUM, *FLAGS, f"--user-data-dir={self.profile}",
                 "--remote-debugging-port=0", f"--window-size={window}",

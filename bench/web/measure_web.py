@@ -74,6 +74,8 @@ def kinds(before, after):
 def run_page(name, url, script=None):
     """One Chromium on URL: load figure and CPU over the rolling window."""
     with devtools.Chromium() as c:
+        # Without the page domain the script below is never evaluated.
+        c.call("Page.enable")
         if script:
             c.call("Page.addScriptToEvaluateOnNewDocument", source=script)
         c.call("Page.navigate", url=url)

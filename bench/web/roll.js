@@ -4,7 +4,9 @@
 // does in the window program, after every advance of the page's game clock
 // it keeps each ball rolling (a fresh motion time and damping 1, where it
 // stands, with its speed) and puts a pocketed or slowed ball back on the
-// cloth with a fresh speed; it counts each ball's ticks.
+// cloth with a fresh speed; it counts each ball's ticks. It reads the balls
+// through window.dulmar.state(), the page's only read hook: its cost is
+// timed, so that the measuring script can tell it apart.
 //
 // It sets window.benchFirstFrame (ms from navigation start to the first
 // frame drawn), window.benchRolling (when the balls were set rolling),
@@ -25,42 +27,39 @@
     [150, 200, 2, 3],
     [130, 380, -3, 2],
   ];
-  // A ball is kicked afresh where it stands well before its run of
-  // 180 ticks ends.
-  const kRenewTicks = 120;
   window.benchTicks = new Array(10).fill(0);
   window.benchHarnessMs = 0;
-  const lastMoveTicks = new Array(10).fill(0);
 
+  // As the native harness after each wake-up of the window's ball clock:
+  // every ball that ticked has its ticks counted and starts a fresh run
+  // (motion time 0, damping 1) where it stands with its speed, or from its
+  // restart place when it was pocketed or slowed.
   function keepRolling(d) {
     const t0 = performance.now();
     const m = d.module;
     const balls = JSON.parse(d.state()).balls;
     for (let i = 0; i < 10; i++) {
       const b = balls[i];
-      // MoveTicks counts this run's ticks; a kick starts it at 0.
-      const ticks = b.MoveTicks - lastMoveTicks[i];
-      if (ticks > 0) window.benchTicks[i] += ticks;
-      lastMoveTicks[i] = b.MoveTicks;
+      if (b.MoveTicks <= 0) continue;
+      window.benchTicks[i] += b.MoveTicks;
       const slow = Math.abs(b.VelX) + Math.abs(b.VelY) < 2;
-      if (b.PocketTicks > 0 || slow || !b.Visible) {
-        m._dm_kick(i + 1, ...kKick[i]);
-        lastMoveTicks[i] = 0;
-      } else if (b.MoveTicks >= kRenewTicks || !b.Timer) {
-        m._dm_kick(i + 1, b.Left, b.Top, b.VelX, b.VelY);
-        lastMoveTicks[i] = 0;
-      }
+      if (b.PocketTicks > 0 || slow) m._dm_kick(i + 1, ...kKick[i]);
+      else m._dm_kick(i + 1, b.Left, b.Top, b.VelX, b.VelY);
     }
     window.benchHarnessMs += performance.now() - t0;
   }
 
   function start(d) {
-    d.ready.then(() => {
-      window.benchFirstFrame = performance.now();
+    d.ready.then(() => { window.benchFirstFrame = performance.now(); });
+    // Set before the page's first frame, so that the balls start in its
+    // first advance and the page asks for the frames that follow.
+    let rolling = false;
+    d.afterAdvance = () => {
+      if (rolling) return keepRolling(d);
       for (let i = 0; i < 10; i++) d.module._dm_kick(i + 1, ...kKick[i]);
-      d.afterAdvance = () => keepRolling(d);
+      rolling = true;
       window.benchRolling = performance.now();
-    });
+    };
   }
 
   // Caught the moment the page publishes its hooks, so that the first
