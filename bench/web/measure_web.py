@@ -153,6 +153,10 @@ def measure_roll(web, rounds):
     med = statistics.median
     ratios = [d["cpu_pct"] / f["cpu_pct"] for f, d in zip(results["floor"], results["dulmar"])]
     ratios_ns = [d["cpu_pct_ns"] / f["cpu_pct_ns"] for f, d in zip(results["floor"], results["dulmar"])]
+    # The harness reads the whole state as JSON after every advance, which
+    # the game itself never does: its own time, taken out.
+    ratios_bare = [(d["cpu_pct"] - d["harness_pct"]) / f["cpu_pct"]
+                   for f, d in zip(results["floor"], results["dulmar"])]
     print()
     print(f"{'median of ' + str(rounds) + ' rounds':30} {'dulmar':>10} {'floor':>10} {'ratio':>7}")
     rows = [
@@ -175,7 +179,8 @@ def measure_roll(web, rounds):
         text = ", ".join(f"{k} {med(x['kinds_pct'].get(k, 0) for x in results[name]):.2f}"
                          for k in all_kinds)
         print(f"{name} by process, median %: {text}")
-    print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 1.0)")
+    print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 1.0); "
+          f"less the harness's own time: {med(ratios_bare):.3f}")
 
 
 def measure_size(web):
