@@ -21,7 +21,10 @@ Builds nothing. BUILD_WEB (default build-web) must hold the built page
   Node beside the native engine_bench.
 
 Each page is served from 127.0.0.1 by a server of this script's own; the
-game's page is a copy of BUILD_WEB/web in a temporary folder.
+game's page is a copy of BUILD_WEB/web in a temporary folder. Before each
+run the script waits until the machine has been quiet for a second (at most
+5 minutes), and every round shows what else ran during its window
+("others", this script included), so that a disturbed round can be seen.
 """
 
 import argparse
@@ -61,6 +64,28 @@ def serve(directory):
     return server
 
 
+def machine_busy_ticks():
+    """Busy clock ticks of the whole machine, all cores, from /proc/stat."""
+    with open("/proc/stat") as f:
+        v = [int(x) for x in f.readline().split()[1:]]
+    return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # less idle and iowait
+
+
+def wait_quiet(limit_pct=10, longest_s=300):
+    """Waits until the machine, where others may be working, has been less
+    than LIMIT_PCT busy (of one core) over one second; says when it gave up."""
+    deadline = time.monotonic() + longest_s
+    while True:
+        a = machine_busy_ticks()
+        time.sleep(1)
+        busy = 100 * (machine_busy_ticks() - a) / CLK_TCK
+        if busy < limit_pct:
+            return
+        if time.monotonic() > deadline:
+            print(f"the machine stayed busy ({busy:.0f}% of a core): measuring anyway", flush=True)
+            return
+
+
 def kinds(before, after):
     """CPU ms over the window by Chromium process kind."""
     out = {}
@@ -94,6 +119,7 @@ def run_page(name, url, script=None):
         time.sleep(max(0.0, SETTLE_S - (now - started) / 1000))
 
         t0 = time.monotonic()
+        m0 = machine_busy_ticks()
         ticks0, ns0, per0 = c.cpu()
         k0 = c.evaluate(ticks_expr)
         f0 = c.evaluate(frames_expr)
@@ -103,6 +129,7 @@ def run_page(name, url, script=None):
         f1 = c.evaluate(frames_expr)
         h1 = c.evaluate("window.benchHarnessMs || 0")
         ticks1, ns1, per1 = c.cpu()
+        m1 = machine_busy_ticks()
         t1 = time.monotonic()
         wall = t1 - t0
         fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
@@ -114,6 +141,8 @@ def run_page(name, url, script=None):
             "ticks_min": min(b - a for a, b in zip(k0, k1)) * WINDOW_S / wall,
             "frames_per_s": (f1 - f0) / wall,
             "harness_pct": 100 * (h1 - h0) / 1000 / wall,
+            # Everything else this machine ran meanwhile, this script included.
+            "others_pct": 100 * ((m1 - m0) - (ticks1 - ticks0)) / CLK_TCK / wall,
             "kinds_pct": {k: 100 * v / 1000 / wall
                           for k, v in sorted(kinds(per0, per1).items())},
         }
@@ -134,6 +163,7 @@ def measure_roll(web, rounds):
         run_page("dulmar", base + "/index.html", roll)
         for r in range(1, rounds + 1):
             for name in ("floor", "dulmar"):
+                wait_quiet()
                 res = (run_page("floor", base + "/floor.html") if name == "floor"
                        else run_page("dulmar", base + "/index.html", roll))
                 results[name].append(res)
@@ -142,6 +172,7 @@ def measure_roll(web, rounds):
                       f"(schedstat {res['cpu_pct_ns']:6.2f}%) first frame {res['first_frame_ms']:7.1f} ms "
                       f"fcp {res['fcp_ms'] or 0:7.1f} ms ticks_min {res['ticks_min']:5.0f} "
                       f"frames/s {res['frames_per_s']:5.1f} harness {res['harness_pct']:.3f}% "
+                      f"others {res['others_pct']:.1f}% "
                       f"[{kinds_text}]", flush=True)
             f, d = results["floor"][-1], results["dulmar"][-1]
             print(f"round {r} ratio dulmar/floor {d['cpu_pct'] / f['cpu_pct']:.3f} "
@@ -174,6 +205,8 @@ def measure_roll(web, rounds):
         print(f"{label:30} {d:10.2f} {f:10.2f} {ratio:7.3f}")
     print(f"{'dulmar frames/s':30} {med(x['frames_per_s'] for x in results['dulmar']):10.1f}")
     print(f"{'dulmar harness, % of a core':30} {med(x['harness_pct'] for x in results['dulmar']):10.3f}")
+    print(f"{'others meanwhile, % of a core':30} {med(x['others_pct'] for x in results['dulmar']):10.2f} "
+          f"{med(x['others_pct'] for x in results['floor']):10.2f}")
     for name in ("dulmar", "floor"):
         all_kinds = sorted({k for x in results[name] for k in x["kinds_pct"]})
         text = ", ".join(f"{k} {med(x['kinds_pct'].get(k, 0) for x in results[name]):.2f}"
@@ -224,6 +257,7 @@ def measure_engine(web, native, repeats, rounds):
     server = serve(bench)
     try:
         for r in range(1, rounds + 1):
+            wait_quiet()
             out = subprocess.run([native, f"--benchmark_repetitions={repeats}", "--benchmark_format=json"],
                                  check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             nat = {}
@@ -231,12 +265,14 @@ def measure_engine(web, native, repeats, rounds):
                 if b.get("run_type") == "iteration":
                     nat.setdefault(b["run_name"], []).append(b["real_time"] * scale[b["time_unit"]])
             add("native", nat)
+            wait_quiet()
             with devtools.Chromium() as c:
                 c.ws.settimeout(600)
                 c.call("Page.navigate",
                        url=f"http://127.0.0.1:{server.server_address[1]}/engine.html?repeats={repeats}")
                 c.wait_for("window.engineDone", timeout=600, interval=0.5)
                 add("chromium", parse_engine(c.evaluate("window.engineLines")))
+            wait_quiet()
             node = subprocess.run(["node", js, str(repeats)], check=True, stdout=subprocess.PIPE, text=True)
             add("node", parse_engine(node.stdout.splitlines()))
             print(f"engine round {r}: " + "; ".join(
