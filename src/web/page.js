@@ -140,6 +140,7 @@
       const ending = text(M._dm_end_box_text());
       if (ending && !endBoxShown) {
         endBoxShown = true;
+        endBox.querySelector(".title").textContent = text(M._dm_end_box_title());
         named("endText", endBox).textContent = ending;
         openDialog(endBox);
       }
