@@ -1,0 +1,231 @@
+"""What the Dulmar page tests share: the page in Chromium at a known size,
+table pixels to screen pixels, the headless driver to say what a shot must
+end in, and a runner that gives every check a freshly loaded page and
+fails it on anything the page logs.
+
+Usage of a test file: page_X_test.py WEB_DIR [--sim DULMAR_SIM]
+WEB_DIR is the built page folder; DULMAR_SIM the headless driver (native,
+or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+import cdp
+from cdp import TestFailure
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE_PIXELS = os.path.join(HERE, "..", "shell", "table_pixels.txt")
+
+BLACK, MAROON, GREEN, WHITE = (0, 0, 0), (128, 0, 0), (0, 128, 0), (255, 255, 255)
+TABLE_W, TABLE_H = 315, 464
+BALL = 17  # a ball's square, from its Left and Top
+
+
+def table_rows():
+    """The shared rows: [(name, x, y, (r, g, b))]."""
+    rows = []
+    with open(TABLE_PIXELS) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                name, x, y, rgb = line.split()
+                rows.append((name, int(x), int(y), tuple(int(c) for c in rgb.split(","))))
+    return rows
+
+
+# --- The headless driver.
+
+
+class Sim:
+    def __init__(self, command):
+        self.command = command
+
+    def run(self, script):
+        """The driver's output lines, parsed."""
+        p = subprocess.run(self.command, input=script, capture_output=True, text=True, timeout=60)
+        if p.returncode != 0:
+            raise TestFailure(f"{' '.join(self.command)} failed ({p.returncode}): {p.stderr.strip()}")
+        return [json.loads(line) for line in p.stdout.splitlines() if line.strip()]
+
+    def shot(self, x, y, ms=20000):
+        """The state after a double-click with the pointer at table (x, y)
+        and ms of play, and the game-end boxes on the way."""
+        out = self.run(f"mouse {x} {y}\ndblclick\nrun {ms}\ndump\n")
+        return out[-1], [o for o in out[:-1] if "message" in o]
+
+
+def find_sim(args):
+    path = args.sim or os.path.join(os.path.dirname(os.path.abspath(args.web_dir)), "dulmar-sim.js")
+    if path.endswith(".js"):
+        node = shutil.which("node") or shutil.which("nodejs")
+        if not node:
+            cdp.skip(f"no node to run {path}")
+        if not os.path.isfile(path):
+            cdp.skip(f"no headless driver at {path}")
+        return Sim([node, path])
+    if not os.access(path, os.X_OK):
+        cdp.skip(f"no headless driver at {path}")
+    return Sim([path])
+
+
+# --- States.
+
+
+def without(state, *keys):
+    return {k: v for k, v in state.items() if k not in keys}
+
+
+def state_diff(got, want, ignore=("time",)):
+    """Readable differences between two dumps, at most a few lines."""
+    lines = []
+    for k in want:
+        if k in ignore:
+            continue
+        if k == "balls" and k in got and len(got[k]) == len(want[k]):
+            for n, (g, w) in enumerate(zip(got[k], want[k]), 1):
+                for field in w:
+                    if g.get(field) != w[field]:
+                        lines.append(f"ball {n} {field}: page {g.get(field)}, driver {w[field]}")
+        elif got.get(k) != want[k]:
+            lines.append(f"{k}: page {json.dumps(got.get(k))}, driver {json.dumps(want[k])}")
+    return lines
+
+
+def expect_same_state(got, want, what, ignore=("time",)):
+    diff = state_diff(got, want, ignore)
+    if diff:
+        raise TestFailure(f"{what}: the page's state differs from dulmar-sim's:\n    " + "\n    ".join(diff[:12]))
+
+
+def rolling(state):
+    return any(b["Timer"] for b in state["balls"])
+
+
+# --- The page.
+
+
+class Page:
+    """The page in Chromium, with Dulmar's names for its parts."""
+
+    def __init__(self, browser):
+        self.b = browser
+        self.scale = 1
+
+    def load(self, scale=1, width=cdp.WINDOW_WIDTH, height=cdp.WINDOW_HEIGHT):
+        self.b.front()
+        self.viewport(width, height, scale)
+        self.b.open(ready="window.dulmar.ready")
+
+    def viewport(self, width, height, scale):
+        """A window of width x height CSS pixels at scale device pixels each."""
+        self.scale = scale
+        self.b.send("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+
+    def state(self):
+        """The game as dulmar-sim's dump shows it."""
+        return json.loads(self.b.evaluate("window.dulmar.state()"))
+
+    def client(self):
+        """The client area's top-left corner in CSS pixels of the viewport."""
+        left, top, _, _ = self.b.rect('[data-name="client"]')
+        return left, top
+
+    def at_table(self, x, y):
+        """Viewport CSS coordinates of table pixel (x, y)."""
+        left, top = self.client()
+        return left + 10 + x, top + 10 + y
+
+    def at_client(self, x, y):
+        left, top = self.client()
+        return left + x, top + y
+
+    def centre(self, selector):
+        left, top, w, h = self.b.rect(selector)
+        return left + w / 2, top + h / 2
+
+    def dialog_open(self, name):
+        return self.b.evaluate(f"!!document.querySelector('dialog[data-name=\"{name}\"]')?.open")
+
+    def value(self, name):
+        """What a counter box or label shows."""
+        v = self.b.evaluate(f"(() => {{ const e = document.querySelector('[data-name=\"{name}\"]');"
+                            " return e ? ('value' in e ? e.value : e.textContent) : null; })()")
+        if v is None:
+            raise TestFailure(f"the page has no [data-name=\"{name}\"]")
+        return v
+
+    def wait(self, predicate, what, timeout=10, poll=0.05):
+        deadline = time.monotonic() + timeout
+        while True:
+            got = predicate()
+            if got:
+                return got
+            if time.monotonic() > deadline:
+                raise TestFailure(f"waited {timeout} s for {what}")
+            time.sleep(poll)
+
+    def wait_rest(self, timeout=30):
+        """Waits until no ball rolls (or a game-end box holds the game); the state then."""
+        def rest():
+            s = self.state()
+            held = self.b.evaluate("[...document.querySelectorAll('dialog')].some(d => d.open)")
+            return s if held or not rolling(s) else None
+
+        return self.wait(rest, "the balls to come to rest", timeout, 0.1)
+
+    def after_frames(self, n=2):
+        """The state once the page has had n more animation frames."""
+        chain = "r(window.dulmar.state())"
+        for _ in range(n):
+            chain = f"requestAnimationFrame(() => {chain})"
+        return json.loads(self.b.evaluate(f"new Promise(r => {chain})", await_promise=True))
+
+
+# --- The runner.
+
+
+def main(checks, doc=None):
+    parser = argparse.ArgumentParser(description=doc)
+    parser.add_argument("web_dir")
+    parser.add_argument("--sim", help="the headless driver: dulmar-sim, or dulmar-sim.js for node")
+    parser.add_argument("-k", dest="only", help="run only the checks whose name contains this")
+    args = parser.parse_args()
+    cdp.need(args.web_dir)
+    sim = find_sim(args)
+
+    failed = []
+    started = time.monotonic()
+    with cdp.Browser(args.web_dir) as browser:
+        page = Page(browser)
+        for check in checks:
+            name = check.__name__
+            if args.only and args.only not in name:
+                continue
+            t0 = time.monotonic()
+            since = browser.mark()
+            try:
+                check(page, sim)
+                failure = None
+            except TestFailure as e:
+                failure = str(e)
+            except Exception:
+                failure = f"the test itself broke:\n{traceback.format_exc()}"
+            problems = browser.problems(since)
+            if problems:
+                failure = (failure + "\n  and " if failure else "") + "the page reported:\n    " + \
+                    "\n    ".join(problems[:20])
+            if failure:
+                failed.append(name)
+                print(f"FAIL: {name}: {failure}", flush=True)
+            else:
+                print(f"ok: {name} ({time.monotonic() - t0:.1f} s)", flush=True)
+    print(f"{len(failed)} of the checks failed" if failed else "all checks passed",
+          f"in {time.monotonic() - started:.1f} s", flush=True)
+    sys.exit(1 if failed else 0)
