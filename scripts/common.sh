@@ -24,6 +24,15 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream lintian man-db git"
 
+# What the web page needs: Emscripten (it brings Node.js and its system
+# libraries ready built), and fontTools with Brotli to cut the desktop's
+# font down to the page's characters.
+web_packages="cmake ninja-build emscripten fonttools python3-brotli fonts-dejavu-core python3"
+
+# What testing the page adds: a headless browser, driven through its
+# DevTools protocol by a WebSocket client.
+web_test_packages="chromium python3-websocket"
+
 # install_missing PACKAGE...: apt-get installs those not yet installed,
 # through sudo when not run as root.
 install_missing() {

@@ -2,7 +2,11 @@
 """dulmar-sim's command line and its standard streams, through the real
 binary: --help, --version, a wrong argument, and reads and writes that fail.
 
-    python3 sim_cli_test.py PATH_TO_DULMAR_SIM VERSION
+    python3 sim_cli_test.py PATH_TO_DULMAR_SIM VERSION [node]
+
+With "node", the driver is the one compiled for Node.js, which gives a
+program started with a closed standard output /dev/null in its place: that
+one case cannot be a write error there.
 """
 
 import os
@@ -10,6 +14,7 @@ import subprocess
 import sys
 
 sim, version = sys.argv[1], sys.argv[2]
+under_node = sys.argv[3:] == ['node']
 failures = []
 
 
@@ -76,10 +81,13 @@ if os.path.exists('/dev/full'):
 else:
     print('skipped: no /dev/full')
 
-p = subprocess.run(['sh', '-c', 'exec "$0" >&-', sim], input=b'dump\n',
-                   stderr=subprocess.PIPE, timeout=30)
-expect_run('a closed standard output is a write error', p, 1,
-           err='dulmar-sim: cannot write the output: Bad file descriptor\n')
+if under_node:
+    print('skipped: a closed standard output (Node.js opens /dev/null there)')
+else:
+    p = subprocess.run(['sh', '-c', 'exec "$0" >&-', sim], input=b'dump\n',
+                       stderr=subprocess.PIPE, timeout=30)
+    expect_run('a closed standard output is a write error', p, 1,
+               err='dulmar-sim: cannot write the output: Bad file descriptor\n')
 
 # A reader that has gone before the first write: the child gets the default
 # SIGPIPE action from subprocess, so only the program itself can turn the

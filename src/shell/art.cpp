@@ -12,65 +12,11 @@ namespace dulmar::art {
 
 namespace {
 
-struct Disc {
-    double cx;
-    double cy;
-};
+QRgb opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
-// Pocket openings, top-left, top-right, middle-left, middle-right,
-// bottom-left, bottom-right. The half-pixel centres are deliberate: they
-// keep each opening where the balls' pocket zones expect it.
-constexpr std::array<Disc, 6> kPocketOpenings{{
-    {39, 45},
-    {276.5, 45.5},
-    {30, 231},
-    {282, 229.5},
-    {38.5, 427.5},
-    {276, 429},
-}};
-constexpr double kPocketRadius = 16;
-// The opening's outline on the rail is the outermost pixel of the disc.
-constexpr double kPocketInnerRadius = 15;
+using look::Hatch;
 
-// Inclusive pixel range lo..hi in pixel-index coordinates: pixel x covers
-// [x - 0.5, x + 0.5), so a device pixel belongs to the range its centre is in.
-constexpr bool within(double v, int lo, int hi) { return v >= lo - 0.5 && v < hi + 0.5; }
-
-bool inCloth(double x, double y) { return within(x, 42, 270) && within(y, 49, 424); }
-
-bool onClothOutline(double x, double y) {
-    const bool side = (within(x, 41, 41) || within(x, 271, 271)) && within(y, 48, 425);
-    const bool end = (within(y, 48, 48) || within(y, 425, 425)) && within(x, 41, 271);
-    return side || end;
-}
-
-enum class Hatch { None, Rising, Falling, Horizontal, Vertical };
-
-struct BallLook {
-    QRgb fill;
-    bool darkOutline;  // the black ball's outline is dark red, not window text
-    Hatch hatch;
-};
-
-constexpr std::array<BallLook, 10> kBallLooks{{
-    {qRgb(255, 255, 255), false, Hatch::None},
-    {qRgb(0, 0, 255), false, Hatch::Rising},
-    {qRgb(255, 255, 0), false, Hatch::Falling},
-    {qRgb(255, 0, 0), false, Hatch::Horizontal},
-    {qRgb(192, 0, 192), false, Hatch::Vertical},
-    {qRgb(0, 0, 0), true, Hatch::None},
-    {qRgb(128, 64, 64), false, Hatch::None},
-    {qRgb(128, 128, 128), false, Hatch::None},
-    {qRgb(0, 128, 128), false, Hatch::None},
-    {qRgb(192, 192, 192), false, Hatch::None},
-}};
-
-constexpr QRgb kBlackBallOutline = qRgb(64, 0, 0);
-// Hatch lines repeat every 8 pixels along each axis, placed so that no line
-// runs through the ball's centre pixel: the centre always shows the colour.
-constexpr double kHatchOffsets[] = {-12, -4, 4, 12};
-
-int deviceSide(int logical, qreal dpr) { return static_cast<int>(std::ceil(logical * dpr - 1e-9)); }
+int deviceSide(int logical, qreal dpr) { return look::deviceSide(logical, dpr); }
 
 // A picture at the device's own resolution can need more memory than the
 // system gives (QT_SCALE_FACTOR=250 asks 36 GB for the table): then it is
@@ -103,22 +49,7 @@ QImage ballImageAt(int ball, qreal dpr);
 
 }  // namespace
 
-QRgb tableColourAt(double x, double y) {
-    if (!within(x, 10, 302) || !within(y, 12, 453)) return kBlack;
-    for (const Disc& d : kPocketOpenings) {
-        const double dx = x - d.cx;
-        const double dy = y - d.cy;
-        const double r2 = dx * dx + dy * dy;
-        if (r2 > kPocketRadius * kPocketRadius) continue;
-        if (r2 <= kPocketInnerRadius * kPocketInnerRadius) return kGreen;
-        // The rim is drawn only on the rail; over the cloth the opening
-        // merges with it.
-        return inCloth(x, y) ? kGreen : kBlack;
-    }
-    if (inCloth(x, y)) return kGreen;
-    if (onClothOutline(x, y)) return kBlack;
-    return kMaroon;
-}
+QRgb tableColourAt(double x, double y) { return opaque(look::tableColourAt(x, y)); }
 
 QImage tablePicture(qreal dpr) { return atHighestResolution(dpr, tablePictureAt); }
 
@@ -129,7 +60,7 @@ QImage ballImage(int ball, qreal dpr) {
 namespace {
 
 QImage ballImageAt(int ball, qreal dpr) {
-    const BallLook& look = kBallLooks[static_cast<std::size_t>(ball - 1)];
+    const look::BallLook& look = look::ballLook(ball);
     const int side = deviceSide(kBallSize, dpr);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
@@ -143,7 +74,7 @@ QImage ballImageAt(int ball, qreal dpr) {
     const QPointF c = body.center();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(look.fill));
+    p.setBrush(QColor::fromRgb(opaque(look.fill)));
     p.drawEllipse(body);
 
     if (look.hatch != Hatch::None) {
@@ -160,7 +91,7 @@ QImage ballImageAt(int ball, qreal dpr) {
         // column of device pixels that holds its place at scale 1.
         auto snap = [dpr](double v) { return (std::floor(v * dpr) + 0.5) / dpr; };
         const double sx = snap(c.x());
-        for (double k : kHatchOffsets) {
+        for (double k : look::kHatchOffsets) {
             QPointF a, b, half;
             switch (look.hatch) {
                 case Hatch::Horizontal:
@@ -187,8 +118,7 @@ QImage ballImageAt(int ball, qreal dpr) {
         p.setRenderHint(QPainter::Antialiasing);
     }
 
-    // The outline is the window-text colour: black on the standard scheme.
-    p.setPen(QPen(QColor::fromRgb(look.darkOutline ? kBlackBallOutline : kBlack), 1));
+    p.setPen(QPen(QColor::fromRgb(opaque(look.outline)), 1));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(body);
     return image;

@@ -7,15 +7,17 @@
 #include <QImage>
 #include <QRgb>
 
+#include "look/look.h"
+
 namespace dulmar::art {
 
-inline constexpr int kTableWidth = 315;
-inline constexpr int kTableHeight = 464;
-inline constexpr int kBallSize = 17;
+inline constexpr int kTableWidth = look::kTableWidth;
+inline constexpr int kTableHeight = look::kTableHeight;
+inline constexpr int kBallSize = look::kBallSize;
 
-inline constexpr QRgb kBlack = qRgb(0, 0, 0);
-inline constexpr QRgb kMaroon = qRgb(128, 0, 0);
-inline constexpr QRgb kGreen = qRgb(0, 128, 0);
+inline constexpr QRgb kBlack = 0xFF000000u | look::kBlack;
+inline constexpr QRgb kMaroon = 0xFF000000u | look::kMaroon;
+inline constexpr QRgb kGreen = 0xFF000000u | look::kGreen;
 
 // The table colour at a point given in pixel-index coordinates: pixel (x, y)
 // of the picture at scale 1 is the point (x, y); at scale s a device pixel is

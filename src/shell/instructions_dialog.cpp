@@ -15,6 +15,8 @@ namespace dulmar {
 
 namespace {
 
+QRect toQRect(look::Rect r) { return {r.x, r.y, r.width, r.height}; }
+
 // The dialog was laid out for this face; fontconfig maps it to the
 // system's sans serif where it is missing.
 QFont dialogFont(qreal points, bool bold, bool italic) {
@@ -65,7 +67,7 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmInstructBox"));
-    setWindowTitle(tr("Playing Instructions"));
+    setWindowTitle(tr(look::kInstructionsTitle));
     setFixedSize(kClientWidth, kClientHeight);
     setModal(true);
 
@@ -81,12 +83,12 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
     textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette backdrop = textArea_->palette();
-    backdrop.setColor(QPalette::Base, QColor(192, 192, 192));
+    backdrop.setColor(QPalette::Base, QColor::fromRgb(0xFF000000u | look::kInstructionsBackground));
     textArea_->setPalette(backdrop);
 
     okButton_ = new QPushButton(tr("OK"), this);
     okButton_->setObjectName(QStringLiteral("cmdOK"));
-    okButton_->setGeometry(144, 208, 83, 35);
+    okButton_->setGeometry(toQRect(look::kInstructionsOk));
     okButton_->setFont(dialogFont(8.25, true, false));
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
@@ -105,13 +107,14 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
 
     const QFont lineFont = dialogFont(9.75, false, true);
     const QColor clear(Qt::transparent);
-    line1_ = makeLine(this, "Text1", {32, 32, 305, 17}, lineFont, clear);
-    line2_ = makeLine(this, "Text2", {32, 48, 305, 19}, lineFont, clear);
-    line3_ = makeLine(this, "Text3", {32, 64, 305, 19}, lineFont, clear);
-    line4_ = makeLine(this, "Text4", {32, 80, 305, 19}, lineFont, clear);
-    line5_ = makeLine(this, "Text5", {32, 96, 305, 19}, lineFont, clear);
-    line6_ = makeLine(this, "Text6", {32, 112, 305, 19}, lineFont, clear);
-    enjoyLine_ = makeLine(this, "Text8", {128, 160, 225, 38}, dialogFont(12, false, true), lineBackground());
+    QLineEdit** boxes[] = {&line1_, &line2_, &line3_, &line4_, &line5_, &line6_};
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        const look::InstructionLine& line = look::kInstructionLines[i];
+        *boxes[i] = makeLine(this, line.objectName, toQRect(line.place), lineFont, clear);
+    }
+    const look::InstructionLine& enjoy = look::kInstructionLines.back();
+    enjoyLine_ =
+        makeLine(this, enjoy.objectName, toQRect(enjoy.place), dialogFont(12, false, true), lineBackground());
 
     QWidget* tabOrder[] = {okButton_, textArea_, line1_, line2_, line3_, line4_, line5_, line6_, enjoyLine_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -130,13 +133,9 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
 }
 
 void InstructionsDialog::writeLines() {
-    line1_->setText(QStringLiteral(" There are many versions of dulmar or billiard games."));
-    line2_->setText(QStringLiteral(" For example, you may try to sink all the balls but"));
-    line3_->setText(QStringLiteral(" the black one must go last, and the white one must"));
-    line4_->setText(QStringLiteral(" be the only one left on the table. So, double click"));
-    line5_->setText(QStringLiteral(" behind the white ball to shoot and start the game."));
-    line6_->setText(QStringLiteral(" "));
-    enjoyLine_->setText(QStringLiteral(" Enjoy It !!!"));
+    const QList<QLineEdit*> boxes{line1_, line2_, line3_, line4_, line5_, line6_, enjoyLine_};
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        boxes[i]->setText(QString::fromLatin1(look::kInstructionLines[static_cast<std::size_t>(i)].text));
     // Show each line from its start, not scrolled to the cursor at its end.
     for (QLineEdit* line : {line1_, line2_, line3_, line4_, line5_, line6_, enjoyLine_})
         line->setCursorPosition(0);

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "look/look.h"
+
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -14,8 +16,8 @@ namespace dulmar {
 class InstructionsDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 369;
-    static constexpr int kClientHeight = 255;
+    static constexpr int kClientWidth = look::kInstructionsWidth;
+    static constexpr int kClientHeight = look::kInstructionsHeight;
 
     explicit InstructionsDialog(QWidget* parent);
 

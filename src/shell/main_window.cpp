@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -19,6 +20,7 @@
 #include "about_box.h"
 #include "art.h"
 #include "instructions_dialog.h"
+#include "look/look.h"
 #include "message_box.h"
 #include "platform.h"
 #include "sunken_border.h"
@@ -28,33 +30,35 @@ namespace dulmar {
 
 namespace {
 
-constexpr QRgb kMaroon = qRgb(128, 0, 0);
+QColor colour(std::uint32_t rgb) { return QColor::fromRgb(0xFF000000u | rgb); }
+QRect toQRect(look::Rect r) { return {r.x, r.y, r.width, r.height}; }
 
-void paintColours(QWidget* w, QPalette::ColorRole background, QRgb text, QPalette::ColorRole textRole) {
+void paintColours(QWidget* w, QPalette::ColorRole background, std::uint32_t text,
+                  QPalette::ColorRole textRole) {
     QPalette pal = w->palette();
-    pal.setColor(background, QColor::fromRgb(kMaroon));
-    pal.setColor(textRole, QColor::fromRgb(text));
+    pal.setColor(background, colour(look::kPanelBackground));
+    pal.setColor(textRole, colour(text));
     w->setPalette(pal);
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry, QRgb text, Qt::Alignment align) {
+QLabel* makeLabel(QWidget* parent, const look::Panel& panel, Qt::Alignment align) {
     auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
+    label->setObjectName(QLatin1String(panel.objectName));
+    label->setGeometry(toQRect(panel.place));
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setAlignment(align);
     label->setAutoFillBackground(true);
-    paintColours(label, QPalette::Window, text, QPalette::WindowText);
+    paintColours(label, QPalette::Window, panel.text, QPalette::WindowText);
     return label;
 }
 
-QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, QRgb text) {
+QLineEdit* makeTextBox(QWidget* parent, const look::Panel& panel) {
     auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(geometry);
+    edit->setObjectName(QLatin1String(panel.objectName));
+    edit->setGeometry(toQRect(panel.place));
     edit->setAlignment(Qt::AlignCenter);
-    paintColours(edit, QPalette::Base, text, QPalette::Text);
+    paintColours(edit, QPalette::Base, panel.text, QPalette::Text);
     giveSunkenBorder(edit);
     return edit;
 }
@@ -89,10 +93,11 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
     return nullptr;
 }
 
-void describe(QWidget* w, const QString& name, const QString& description) {
-    w->setAccessibleName(name);
-    w->setAccessibleDescription(description);
+void describe(QWidget* w, const char* name, const char* description) {
+    w->setAccessibleName(QCoreApplication::translate("dulmar::MainWindow", name));
+    w->setAccessibleDescription(QCoreApplication::translate("dulmar::MainWindow", description));
 }
+void describe(QWidget* w, const look::Panel& panel) { describe(w, panel.accessibleName, panel.description); }
 
 }  // namespace
 
@@ -145,14 +150,13 @@ MainWindow::MainWindow(QWidget* parent)
 
     table_ = new TableView(game_.table(), client);
     table_->setObjectName(QStringLiteral("PicBk"));
-    table_->setGeometry(QRect(QPoint(8, 8), table_->sizeHint()));
+    table_->setGeometry(QRect(QPoint(look::kTableBox.x, look::kTableBox.y), table_->sizeHint()));
 
-    infoLabel_ =
-        makeLabel(client, "lblinfo", {344, 48, 121, 89}, qRgb(255, 128, 255), Qt::AlignLeft | Qt::AlignTop);
+    infoLabel_ = makeLabel(client, look::kInfoPanel, Qt::AlignLeft | Qt::AlignTop);
     infoLabel_->setWordWrap(true);
-    shotsBox_ = makeTextBox(client, "Text1", {360, 200, 97, 27}, qRgb(255, 0, 255));
-    ballsLeftBox_ = makeTextBox(client, "Text2", {360, 296, 97, 25}, qRgb(192, 0, 192));
-    clockLabel_ = makeLabel(client, "Label1", {360, 384, 97, 25}, qRgb(192, 0, 192), Qt::AlignCenter);
+    shotsBox_ = makeTextBox(client, look::kShotsPanel);
+    ballsLeftBox_ = makeTextBox(client, look::kBallsLeftPanel);
+    clockLabel_ = makeLabel(client, look::kClockPanel, Qt::AlignCenter);
 
     buildMenus();
     makeAccessible();
@@ -196,12 +200,11 @@ void MainWindow::makeAccessible() {
     // Marked before they are named: naming one already makes its interface.
     infoLabel_->setProperty(kCaptionProperty, true);
     clockLabel_->setProperty(kCaptionProperty, true);
-    describe(table_, tr("Billiard table"),
-             tr("The pointer is the tip of the cue; double-click to shoot the white ball away from it."));
-    describe(infoLabel_, tr("Information"), tr("How to shoot, and what happened in the game"));
-    describe(shotsBox_, tr("Shots"), tr("Shots played in this game"));
-    describe(ballsLeftBox_, tr("Balls left"), tr("Object balls still on the table"));
-    describe(clockLabel_, tr("Clock"), tr("The time of day"));
+    describe(table_, look::kTableName, look::kTableDescription);
+    describe(infoLabel_, look::kInfoPanel);
+    describe(shotsBox_, look::kShotsPanel);
+    describe(ballsLeftBox_, look::kBallsLeftPanel);
+    describe(clockLabel_, look::kClockPanel);
 
     // The keyboard starts on the table rather than in the shot counter,
     // whose blinking caret would look like something to type into.

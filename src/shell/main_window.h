@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "game/game.h"
+#include "look/look.h"
 
 class QLabel;
 class QLineEdit;
@@ -31,9 +32,9 @@ void centreOnScreen(QWidget* window);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 483;
-    static constexpr int kClientHeight = 485;
-    static constexpr int kClockPeriodMs = 1000;
+    static constexpr int kClientWidth = look::kClientWidth;
+    static constexpr int kClientHeight = look::kClientHeight;
+    static constexpr int kClockPeriodMs = look::kClockPeriodMs;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;

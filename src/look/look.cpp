@@ -1,0 +1,169 @@
+#include "look/look.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dulmar::look {
+
+namespace {
+
+struct Disc {
+    double cx;
+    double cy;
+};
+
+// Pocket openings, top-left, top-right, middle-left, middle-right,
+// bottom-left, bottom-right. The half-pixel centres are deliberate: they
+// keep each opening where the balls' pocket zones expect it.
+constexpr std::array<Disc, 6> kPocketOpenings{{
+    {39, 45},
+    {276.5, 45.5},
+    {30, 231},
+    {282, 229.5},
+    {38.5, 427.5},
+    {276, 429},
+}};
+constexpr double kPocketRadius = 16;
+// The opening's outline on the rail is the outermost pixel of the disc.
+constexpr double kPocketInnerRadius = 15;
+
+// Inclusive pixel range lo..hi in pixel-index coordinates: pixel x covers
+// [x - 0.5, x + 0.5), so a device pixel belongs to the range its centre is in.
+constexpr bool within(double v, int lo, int hi) { return v >= lo - 0.5 && v < hi + 0.5; }
+
+bool inCloth(double x, double y) { return within(x, 42, 270) && within(y, 49, 424); }
+
+bool onClothOutline(double x, double y) {
+    const bool side = (within(x, 41, 41) || within(x, 271, 271)) && within(y, 48, 425);
+    const bool end = (within(y, 48, 48) || within(y, 425, 425)) && within(x, 41, 271);
+    return side || end;
+}
+
+// The black ball's outline is dark red; every other one is the window-text
+// colour, black on the standard scheme.
+constexpr std::array<BallLook, 10> kBallLooks{{
+    {0xFFFFFF, kBlack, Hatch::None},
+    {0x0000FF, kBlack, Hatch::Rising},
+    {0xFFFF00, kBlack, Hatch::Falling},
+    {0xFF0000, kBlack, Hatch::Horizontal},
+    {0xC000C0, kBlack, Hatch::Vertical},
+    {0x000000, 0x400000, Hatch::None},
+    {0x804040, kBlack, Hatch::None},
+    {0x808080, kBlack, Hatch::None},
+    {0x008080, kBlack, Hatch::None},
+    {0xC0C0C0, kBlack, Hatch::None},
+}};
+
+constexpr double kBallCentre = 8.5;
+constexpr double kBallRadius = 8;  // the outline pen, 1 wide, is centred on it
+
+void put(Rgba& image, int i, int j, std::uint32_t rgb, std::uint8_t alpha) {
+    std::uint8_t* p = &image.bytes[(static_cast<std::size_t>(j) * image.width + i) * 4];
+    p[0] = static_cast<std::uint8_t>(rgb >> 16);
+    p[1] = static_cast<std::uint8_t>(rgb >> 8);
+    p[2] = static_cast<std::uint8_t>(rgb);
+    p[3] = alpha;
+}
+
+// Whether device pixel (i, j) lies on a hatch line: each line takes exactly
+// the device pixels whose centres it passes, one pixel wide at any scale.
+bool onHatch(Hatch hatch, int i, int j, double dpr) {
+    auto cell = [dpr](double v) { return static_cast<int>(std::floor(v * dpr)); };
+    const int centre = cell(kBallCentre);
+    for (double k : kHatchOffsets) {
+        switch (hatch) {
+            case Hatch::Horizontal:
+                if (j == cell(kBallCentre + k)) return true;
+                break;
+            case Hatch::Vertical:
+                if (i == cell(kBallCentre + k)) return true;
+                break;
+            case Hatch::Rising:  // x + y constant: lower left to upper right
+                if (i + j == centre + cell(kBallCentre + k)) return true;
+                break;
+            case Hatch::Falling:  // x - y constant: upper left to lower right
+                if (i - j == centre - cell(kBallCentre - k)) return true;
+                break;
+            case Hatch::None: break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t tableColourAt(double x, double y) {
+    if (!within(x, 10, 302) || !within(y, 12, 453)) return kBlack;
+    for (const Disc& d : kPocketOpenings) {
+        const double dx = x - d.cx;
+        const double dy = y - d.cy;
+        const double r2 = dx * dx + dy * dy;
+        if (r2 > kPocketRadius * kPocketRadius) continue;
+        if (r2 <= kPocketInnerRadius * kPocketInnerRadius) return kGreen;
+        // The rim is drawn only on the rail; over the cloth the opening
+        // merges with it.
+        return inCloth(x, y) ? kGreen : kBlack;
+    }
+    if (inCloth(x, y)) return kGreen;
+    if (onClothOutline(x, y)) return kBlack;
+    return kMaroon;
+}
+
+int deviceSide(int logical, double dpr) { return static_cast<int>(std::ceil(logical * dpr - 1e-9)); }
+
+const BallLook& ballLook(int ball) {
+    return kBallLooks[static_cast<std::size_t>(std::clamp(ball, 1, 10) - 1)];
+}
+
+Rgba tablePicture(double dpr) {
+    Rgba image;
+    image.width = deviceSide(kTableWidth, dpr);
+    image.height = deviceSide(kTableHeight, dpr);
+    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int j = 0; j < image.height; ++j) {
+        const double y = (j + 0.5) / dpr - 0.5;
+        for (int i = 0; i < image.width; ++i) put(image, i, j, tableColourAt((i + 0.5) / dpr - 0.5, y), 255);
+    }
+    return image;
+}
+
+Rgba ballPicture(int ball, double dpr) {
+    const BallLook& look = ballLook(ball);
+    Rgba image;
+    image.width = image.height = deviceSide(kBallSize, dpr);
+    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    // Each device pixel is the average of 8 x 8 samples: body, hatch and
+    // outline are decided per sample, so every edge is smoothed alike.
+    constexpr int kSamples = 8;
+    constexpr double kInner = kBallRadius - 0.5;
+    constexpr double kOuter = kBallRadius + 0.5;
+    for (int j = 0; j < image.height; ++j) {
+        for (int i = 0; i < image.width; ++i) {
+            const bool hatched = look.hatch != Hatch::None && onHatch(look.hatch, i, j, dpr);
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int sj = 0; sj < kSamples; ++sj) {
+                for (int si = 0; si < kSamples; ++si) {
+                    const double x = (i + (si + 0.5) / kSamples) / dpr - kBallCentre;
+                    const double y = (j + (sj + 0.5) / kSamples) / dpr - kBallCentre;
+                    const double d = std::sqrt(x * x + y * y);
+                    if (d > kOuter) continue;
+                    const std::uint32_t c = d >= kInner ? look.outline : hatched ? kBlack : look.fill;
+                    r += c >> 16 & 0xFF;
+                    g += c >> 8 & 0xFF;
+                    b += c & 0xFF;
+                    a += 1;
+                }
+            }
+            if (a == 0) {
+                put(image, i, j, 0, 0);
+                continue;
+            }
+            const auto channel = [a](double sum) { return static_cast<std::uint32_t>(std::lround(sum / a)); };
+            const std::uint32_t rgb = channel(r) << 16 | channel(g) << 8 | channel(b);
+            put(image, i, j, rgb, static_cast<std::uint8_t>(std::lround(255 * a / (kSamples * kSamples))));
+        }
+    }
+    return image;
+}
+
+}  // namespace dulmar::look

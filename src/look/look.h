@@ -1,0 +1,126 @@
+// What the game looks like, for every front end: the table picture, the ten
+// balls, the window's controls with their places and colours, and the
+// fixed texts around the table. Plain C++ without any toolkit, so that the
+// desktop window and the web page draw from one description.
+//
+// Colours are 0xRRGGBB. Places are pixels of the window's client area.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace dulmar::look {
+
+inline constexpr int kTableWidth = 315;
+inline constexpr int kTableHeight = 464;
+inline constexpr int kBallSize = 17;
+
+inline constexpr std::uint32_t kBlack = 0x000000;
+inline constexpr std::uint32_t kMaroon = 0x800000;
+inline constexpr std::uint32_t kGreen = 0x008000;
+
+// The table colour at a point given in pixel-index coordinates: pixel (x, y)
+// of the picture at scale 1 is the point (x, y); at scale s a device pixel is
+// sampled at its own centre, mapped into the same coordinates.
+std::uint32_t tableColourAt(double x, double y);
+
+// The side of a picture of `logical` pixels at a device pixel ratio.
+int deviceSide(int logical, double devicePixelRatio);
+
+// --- The balls.
+enum class Hatch { None, Rising, Falling, Horizontal, Vertical };
+
+struct BallLook {
+    std::uint32_t fill;
+    std::uint32_t outline;
+    Hatch hatch;
+};
+
+// Ball n (1 .. 10).
+const BallLook& ballLook(int ball);
+
+// Hatch lines lie at these offsets from the ball's centre (8.5, 8.5), along
+// y for horizontal and slanted lines and along x for vertical ones: 8 pixels
+// apart, and never through the centre pixel, which shows the colour.
+inline constexpr std::array<double, 4> kHatchOffsets{-12, -4, 4, 12};
+
+// A picture as straight (not premultiplied) RGBA bytes, row by row.
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The 315 x 464 table picture at a device pixel ratio.
+Rgba tablePicture(double devicePixelRatio);
+// Ball n on a transparent 17 x 17 square at a device pixel ratio: the disc
+// of radius 8 about (8.5, 8.5) in its fill, the hatch one device pixel wide,
+// and a one-pixel outline, with edges smoothed.
+Rgba ballPicture(int ball, double devicePixelRatio);
+
+// --- The window around the table.
+inline constexpr int kClientWidth = 483;
+inline constexpr int kClientHeight = 485;
+inline constexpr int kClockPeriodMs = 1000;
+
+struct Rect {
+    int x, y, width, height;
+};
+
+// The table's picture box: the picture inside a 2-pixel sunken border.
+inline constexpr int kTableBorder = 2;
+inline constexpr Rect kTableBox{8, 8, kTableWidth + 2 * kTableBorder, kTableHeight + 2 * kTableBorder};
+inline constexpr int kLinePenWidth = 2;
+
+// A text beside the table: all on maroon.
+struct Panel {
+    const char* objectName;
+    Rect place;
+    std::uint32_t text;
+    const char* accessibleName;
+    const char* description;
+};
+inline constexpr std::uint32_t kPanelBackground = kMaroon;
+inline constexpr Panel kInfoPanel{
+    "lblinfo", {344, 48, 121, 89}, 0xFF80FF, "Information", "How to shoot, and what happened in the game"};
+inline constexpr Panel kShotsPanel{
+    "Text1", {360, 200, 97, 27}, 0xFF00FF, "Shots", "Shots played in this game"};
+inline constexpr Panel kBallsLeftPanel{
+    "Text2", {360, 296, 97, 25}, 0xC000C0, "Balls left", "Object balls still on the table"};
+inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0, "Clock", "The time of day"};
+inline constexpr const char* kTableName = "Billiard table";
+inline constexpr const char* kTableDescription =
+    "The pointer is the tip of the cue; double-click to shoot the white ball away from it.";
+
+// --- The instructions dialog.
+inline constexpr const char* kInstructionsTitle = "Playing Instructions";
+inline constexpr int kInstructionsWidth = 369;
+inline constexpr int kInstructionsHeight = 255;
+struct InstructionLine {
+    const char* objectName;
+    Rect place;
+    const char* text;
+};
+// Front to back; each line starts with a blank, the sixth is only one.
+inline constexpr std::array<InstructionLine, 7> kInstructionLines{{
+    {"Text1", {32, 32, 305, 17}, " There are many versions of dulmar or billiard games."},
+    {"Text2", {32, 48, 305, 19}, " For example, you may try to sink all the balls but"},
+    {"Text3", {32, 64, 305, 19}, " the black one must go last, and the white one must"},
+    {"Text4", {32, 80, 305, 19}, " be the only one left on the table. So, double click"},
+    {"Text5", {32, 96, 305, 19}, " behind the white ball to shoot and start the game."},
+    {"Text6", {32, 112, 305, 19}, " "},
+    {"Text8", {128, 160, 225, 38}, " Enjoy It !!!"},
+}};
+inline constexpr Rect kInstructionsOk{144, 208, 83, 35};
+inline constexpr std::uint32_t kInstructionsBackground = 0xC0C0C0;
+
+// --- The About box; %1 is the version.
+inline constexpr const char* kAboutTitle = "About Dulmar";
+inline constexpr const char* kAboutText =
+    "Dulmar %1\n\n"
+    "Pocket billiards on an upright table with ten balls.\n\n"
+    "Free software under the MIT licence.";
+
+}  // namespace dulmar::look

@@ -1,0 +1,388 @@
+// The page around the rules: it turns pointer, keyboard and animation
+// frames into calls of the compiled rules, and shows what they report as
+// changed. It holds no rule of its own; places, colours and texts come from
+// the same description as the desktop window's.
+"use strict";
+
+(() => {
+  // Read-only hooks for tests and measuring harnesses.
+  let resolveReady;
+  const page = {
+    ready: new Promise((resolve) => { resolveReady = resolve; }),
+    frames: 0,
+    module: null,
+    afterAdvance: null,
+    state: () => "",
+  };
+  window.dulmar = page;
+
+  const named = (name, root = document) => root.querySelector(`[data-name="${name}"]`);
+  const CHANGED_BALLS = 0x3ff;
+  const CHANGED_SHOTS = 1 << 10;
+  const CHANGED_BALLS_LEFT = 1 << 11;
+  const CHANGED_INFO = 1 << 12;
+  const CHANGED_LINES = 1 << 13;
+
+  DulmarModule().then(start, (error) => {
+    named("lblinfo").textContent = "This browser cannot run the game.";
+    throw error;
+  });
+
+  function start(M) {
+    page.module = M;
+    const text = (ptr) => M.UTF8ToString(ptr);
+    const layout = JSON.parse(text(M._dm_layout()));
+    // The game's clock starts with the page.
+    const origin = performance.now();
+    const now = () => performance.now() - origin;
+
+    // --- Places and looks, from the shared description.
+    const place = (el, [x, y, w, h]) => {
+      el.style.left = `${x}px`;
+      el.style.top = `${y}px`;
+      el.style.width = `${w}px`;
+      el.style.height = `${h}px`;
+    };
+    const client = named("client");
+    client.style.width = `${layout.client[0]}px`;
+    client.style.height = `${layout.client[1]}px`;
+    const tableBox = named("PicBk");
+    place(tableBox, layout.table);
+    tableBox.setAttribute("aria-label", layout.tableName);
+    tableBox.setAttribute("aria-description", layout.tableDescription);
+    const panel = (spec) => {
+      const el = named(spec.name);
+      place(el, spec.rect);
+      el.style.color = spec.text;
+      el.style.backgroundColor = layout.panelBackground;
+      el.setAttribute("aria-label", spec.label);
+      el.setAttribute("aria-description", spec.description);
+      return el;
+    };
+    const info = panel(layout.info);
+    const shots = panel(layout.shots);
+    const ballsLeft = panel(layout.ballsLeft);
+    const clock = panel(layout.clock);
+
+    // --- The table: the picture, the lines drawn on it, the balls, all at
+    // the device pixel ratio so that nothing is scaled up.
+    const canvas = tableBox.querySelector("canvas");
+    const ctx = canvas.getContext("2d", { alpha: false });
+    const [pictureWidth, pictureHeight] = layout.tablePicture;
+    canvas.style.width = `${pictureWidth}px`;
+    canvas.style.height = `${pictureHeight}px`;
+    let dpr = 0;
+    let tablePicture = null;
+    const ballPictures = [];
+
+    const bitmap = (ptr) => {
+      const w = M._dm_picture_width();
+      const h = M._dm_picture_height();
+      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, ptr, w * h * 4).slice();
+      const c = document.createElement("canvas");
+      c.width = w;
+      c.height = h;
+      c.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
+      return c;
+    };
+    const makePictures = () => {
+      dpr = window.devicePixelRatio || 1;
+      tablePicture = bitmap(M._dm_table_picture(dpr));
+      canvas.width = tablePicture.width;
+      canvas.height = tablePicture.height;
+      for (let n = 1; n <= 10; ++n) ballPictures[n] = bitmap(M._dm_ball_picture(n, dpr));
+    };
+
+    // A ball is drawn at the device pixel nearest its place.
+    const snap = (v) => Math.floor(v * dpr + 0.5);
+    const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
+    const paint = () => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(tablePicture, 0, 0);
+      const lines = M._dm_line_count();
+      if (lines > 0) {
+        // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+        ctx.setTransform(dpr, 0, 0, dpr, 0.5 * dpr, 0.5 * dpr);
+        ctx.lineWidth = layout.linePen;
+        ctx.lineCap = "round";
+        for (let i = 0; i < lines; ++i) {
+          ctx.strokeStyle = hex(M._dm_line(i, 4));
+          ctx.beginPath();
+          ctx.moveTo(M._dm_line(i, 0), M._dm_line(i, 1));
+          ctx.lineTo(M._dm_line(i, 2), M._dm_line(i, 3));
+          ctx.stroke();
+        }
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+      }
+      // Ball 10 last: it lies on top where balls overlap.
+      for (let n = 1; n <= 10; ++n) {
+        if (!M._dm_ball_visible(n)) continue;
+        ctx.drawImage(ballPictures[n], snap(M._dm_ball_left(n)), snap(M._dm_ball_top(n)));
+      }
+      page.frames += 1;
+    };
+
+    // --- One frame: the rules' clock runs up to this moment, then the page
+    // shows what changed. Frames are asked for only while a ball timer runs
+    // or something is left to paint; a hidden page gets none, and the rules
+    // hold the game still for all but the last 100 ms of such a gap.
+    let dirty = true;
+    let frameRequest = 0;
+    let endBoxShown = false;
+    const endBox = named("endBox");
+
+    const collect = () => {
+      const c = M._dm_take_changes();
+      if (c & (CHANGED_BALLS | CHANGED_LINES)) dirty = true;
+      if (c & CHANGED_SHOTS) shots.value = text(M._dm_text(0));
+      if (c & CHANGED_BALLS_LEFT) ballsLeft.value = text(M._dm_text(1));
+      if (c & CHANGED_INFO) info.textContent = text(M._dm_text(2));
+      const ending = text(M._dm_end_box_text());
+      if (ending && !endBoxShown) {
+        endBoxShown = true;
+        named("endText", endBox).textContent = ending;
+        openDialog(endBox);
+      }
+    };
+    const frame = () => {
+      frameRequest = 0;
+      M._dm_advance(now());
+      if (page.afterAdvance) page.afterAdvance();
+      collect();
+      if (dirty) {
+        dirty = false;
+        paint();
+      }
+      schedule();
+    };
+    const schedule = () => {
+      if (frameRequest === 0 && (dirty || M._dm_next_due() >= 0)) frameRequest = requestAnimationFrame(frame);
+    };
+    // An input first brings the game up to its own moment (inside the call).
+    const input = (call) => {
+      call();
+      collect();
+      schedule();
+    };
+    page.state = () => text(M._dm_state());
+
+    // --- The pointer is the tip of the cue.
+    const tablePoint = (e) => {
+      const r = canvas.getBoundingClientRect();
+      return [e.clientX - r.left, e.clientY - r.top];
+    };
+    let lastPointer = "mouse";
+    let lastTap = null;
+    canvas.addEventListener("pointermove", (e) => {
+      const [x, y] = tablePoint(e);
+      input(() => M._dm_aim(now(), x, y));
+    });
+    canvas.addEventListener("pointerdown", (e) => {
+      lastPointer = e.pointerType;
+      tableBox.focus({ preventScroll: true });
+      if (e.pointerType === "mouse") return;
+      // A touch or a pen has no hover: touching aims, a second touch close
+      // by and soon after shoots, as a double-click does.
+      const [x, y] = tablePoint(e);
+      input(() => M._dm_aim(now(), x, y));
+      const t = e.timeStamp;
+      if (lastTap && t - lastTap.t < 500 && Math.hypot(x - lastTap.x, y - lastTap.y) < 24) {
+        lastTap = null;
+        input(() => M._dm_shoot(now()));
+      } else {
+        lastTap = { t, x, y };
+      }
+    });
+    canvas.addEventListener("dblclick", (e) => {
+      e.preventDefault();
+      // A double tap has already shot on its own.
+      if (lastPointer !== "mouse") return;
+      input(() => M._dm_shoot(now()));
+    });
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+
+    // --- Menus and keys.
+    const newGame = () => input(() => M._dm_new_game(now()));
+    const instructions = named("frmInstructBox");
+    const about = named("aboutBox");
+    buildInstructions(instructions, layout.instructions);
+    named("aboutText", about).textContent = text(M._dm_about_text());
+
+    const showInstructions = () => {
+      // Made afresh at each opening: whatever was typed is gone.
+      for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
+      openDialog(instructions);
+      named("cmdOK", instructions).focus();
+    };
+    const menus = setUpMenus({ mnuNew: newGame, mnuInstructions: showInstructions, mnuAbout: () => openDialog(about) });
+
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "F1" || e.key === "F2") {
+        // The browser's own help must not open over the game.
+        e.preventDefault();
+        if (document.querySelector("dialog[open]") || e.repeat) return;
+        menus.close();
+        if (e.key === "F1") showInstructions();
+        else newGame();
+        return;
+      }
+      if (document.querySelector("dialog[open]")) return;
+      if (e.altKey && !e.ctrlKey && !e.metaKey && (e.code === "KeyG" || e.code === "KeyH")) {
+        e.preventDefault();
+        menus.open(e.code === "KeyG" ? 0 : 1);
+      } else if (e.key === "F10" && !e.shiftKey) {
+        e.preventDefault();
+        menus.open(0);
+      }
+    });
+
+    endBox.addEventListener("close", () => {
+      if (!endBoxShown) return;
+      endBoxShown = false;
+      input(() => M._dm_acknowledge_end_box(now()));
+      tableBox.focus({ preventScroll: true });
+    });
+    for (const d of [instructions, about]) d.addEventListener("close", () => tableBox.focus({ preventScroll: true }));
+
+    // --- The clock: empty until its first tick a second after the start.
+    setInterval(() => {
+      clock.textContent = new Date().toLocaleTimeString();
+    }, layout.clockPeriod);
+
+    // --- A zoom, or a move to another screen, changes the device pixel
+    // ratio: the pictures are made again at the new one.
+    window.addEventListener("resize", () => {
+      if ((window.devicePixelRatio || 1) === dpr) return;
+      makePictures();
+      dirty = true;
+      schedule();
+    });
+    document.addEventListener("visibilitychange", () => {
+      if (!document.hidden) schedule();
+    });
+
+    makePictures();
+    shots.value = text(M._dm_text(0));
+    ballsLeft.value = text(M._dm_text(1));
+    info.textContent = text(M._dm_text(2));
+    M._dm_take_changes();
+    M._dm_advance(now());
+    requestAnimationFrame(() => {
+      frame();
+      resolveReady();
+    });
+    tableBox.focus({ preventScroll: true });
+  }
+
+  function openDialog(dialog) {
+    if (!dialog.open) dialog.showModal();
+  }
+
+  // The instructions dialog's controls, back to front, placed as the
+  // description says; OK comes first in the keyboard order.
+  function buildInstructions(dialog, spec) {
+    dialog.querySelector(".title").textContent = spec.title;
+    const body = dialog.querySelector(".body");
+    body.style.width = `${spec.size[0]}px`;
+    body.style.height = `${spec.size[1]}px`;
+    body.style.overflow = "hidden";
+    const ok = named("cmdOK", dialog);
+    const area = named("txtInstruct", dialog);
+    area.style.left = "0px";
+    area.style.top = "0px";
+    area.style.width = `${spec.size[0]}px`;
+    // Taller than the dialog on purpose: it is the grey backdrop of all of it.
+    area.style.height = "401px";
+    area.style.backgroundColor = spec.background;
+    area.tabIndex = 0;
+    // The six line boxes lie 16 pixels apart but are up to 19 high: a panel
+    // behind them paints their background once, so that no box covers the
+    // tails of the letters above it.
+    const first = spec.lines[0].rect;
+    const sixth = spec.lines[5].rect;
+    const linePanel = dialog.querySelector(".linepanel");
+    linePanel.style.left = `${first[0]}px`;
+    linePanel.style.top = `${first[1]}px`;
+    linePanel.style.width = `${first[2]}px`;
+    linePanel.style.height = `${sixth[1] + sixth[3] - first[1]}px`;
+    spec.lines.forEach((line, i) => {
+      const box = document.createElement("input");
+      box.type = "text";
+      box.className = i === spec.lines.length - 1 ? "line enjoy" : "line";
+      box.dataset.name = line.name;
+      box.dataset.text = line.text;
+      box.spellcheck = false;
+      box.autocomplete = "off";
+      box.setAttribute("aria-label", `Instructions, line ${i + 1}`);
+      const [x, y, w, h] = line.rect;
+      Object.assign(box.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+      body.appendChild(box);
+    });
+    const [x, y, w, h] = spec.ok;
+    Object.assign(ok.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+    // Keyboard order: OK, the backdrop, the lines; drawing order: OK on top.
+    body.insertBefore(ok, area);
+  }
+
+  // The menu bar: a title opens its menu on a click or on Alt and its
+  // letter; arrows move, Enter chooses, Esc closes.
+  function setUpMenus(actions) {
+    const titles = [...document.querySelectorAll(".menutitle")];
+    const popups = titles.map((t) => t.nextElementSibling);
+    let openIndex = -1;
+    const items = (i) => [...popups[i].querySelectorAll(".item")];
+    const close = () => {
+      if (openIndex < 0) return;
+      popups[openIndex].hidden = true;
+      titles[openIndex].setAttribute("aria-expanded", "false");
+      openIndex = -1;
+    };
+    const open = (i, focusFirst = true) => {
+      close();
+      openIndex = i;
+      popups[i].hidden = false;
+      titles[i].setAttribute("aria-expanded", "true");
+      if (focusFirst) items(i)[0].focus();
+    };
+    titles.forEach((title, i) => {
+      title.addEventListener("click", () => (openIndex === i ? close() : open(i)));
+      title.addEventListener("keydown", (e) => {
+        if (e.key === "ArrowDown" || e.key === "Enter" || e.key === " ") {
+          e.preventDefault();
+          open(i);
+        } else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
+          e.preventDefault();
+          titles[(i + (e.key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length].focus();
+        }
+      });
+      popups[i].addEventListener("keydown", (e) => {
+        const list = items(i);
+        const at = list.indexOf(document.activeElement);
+        if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+          e.preventDefault();
+          list[(at + (e.key === "ArrowDown" ? 1 : list.length - 1)) % list.length].focus();
+        } else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
+          e.preventDefault();
+          open((i + (e.key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length);
+        } else if (e.key === "Escape") {
+          e.preventDefault();
+          close();
+          title.focus();
+        } else if (e.key === "Tab") {
+          close();
+        }
+      });
+    });
+    for (const [name, action] of Object.entries(actions)) {
+      named(name).addEventListener("click", () => {
+        close();
+        action();
+      });
+    }
+    document.addEventListener("pointerdown", (e) => {
+      if (openIndex >= 0 && !popups[openIndex].contains(e.target) && !titles.includes(e.target.closest(".menutitle")))
+        close();
+    });
+    return { open, close };
+  }
+})();
