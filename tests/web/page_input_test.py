@@ -31,48 +31,50 @@ def check_double_clicks_off_the_table(page, sim):
                           ("outside the window", (1000, 740))):
         page.b.double_click(x, y)
         time.sleep(0.1)
-        ps.expect_same_state(page.state(), before, f"after a double-click on {where}")
+        ps.expect_same_state(page.state(), before, f"after a double-click on {where}", than="before")
     # The game goes on: a double-click on the table still shoots.
     shoot(page, *BELOW_WHITE)
 
 
 def check_resize_and_zoom_during_rally(page, sim):
-    """The window shrinks, then shows 2, 1.5 and 1 device pixels a CSS
-    pixel while the balls roll: the rally ends as dulmar-sim's, and the
-    table is drawn right at the end."""
+    """The window shrinks, then shows 2, 1.5 and again 2 device pixels a
+    CSS pixel while the balls roll: the rally ends as dulmar-sim's, and the
+    table is drawn at the last scale's resolution."""
     want, _ = sim.shot(*LONG_RALLY)
     page.load()
     shoot(page, *LONG_RALLY)
     # A hand that resizes the window has left the table first.
     page.b.move(1000, 740)
-    for width, height, scale in ((800, 600, 1), (1024, 768, 2), (1024, 768, 1.5), (1024, 768, 1)):
+    for width, height, scale in ((800, 600, 1), (1024, 768, 2), (1024, 768, 1.5), (1024, 768, 2)):
         time.sleep(0.3)
         page.viewport(width, height, scale)
     if not ps.rolling(page.state()):
-        raise TestFailure("the rally ended before the last zoom: the shot is too short for this test")
-    ps.expect_same_state(page.wait_rest(), want, "after the rally")
-    # The picture follows the state: rail, cloth and frame where no ball
-    # lies, and each ball at a whole-pixel place showing its colour.
-    img = page.b.screenshot()
-    left, top = page.client()
+        raise TestFailure("the balls stood still at the last zoom, before this shot's rally ends")
+    end = page.wait_rest()
+    ps.expect_same_state(end, want, "after the rally")
+    # The picture follows the state, at 2 x 2 device pixels a table pixel:
+    # rail, cloth and frame where no ball lies, and each ball that stopped
+    # at a whole-pixel place in its colour, with a round edge.
+    shot = page.shot(client_only=True)
     rows = ps.table_rows()
     colour = {name: rgb for name, _, _, rgb in rows}
-    balls = page.state()["balls"]
+    balls = [(n, b) for n, b in enumerate(end["balls"], 1) if b["Visible"]]
     bad = []
     for name, x, y, rgb in rows:
-        under = any(b["Visible"] and b["Left"] - 1 <= x <= b["Left"] + ps.BALL and
-                    b["Top"] - 1 <= y <= b["Top"] + ps.BALL for b in balls)
-        if not name.startswith("ball-") and not under:
-            got = img.pixel(round(left + 10 + x), round(top + 10 + y))
-            if got != rgb:
-                bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {rgb}")
-    for n, b in enumerate(balls, 1):
-        if b["Visible"] and b["Left"] == int(b["Left"]) and b["Top"] == int(b["Top"]):
-            x, y = int(b["Left"]) + 8, int(b["Top"]) + 8
-            got = img.pixel(round(left + 10 + x), round(top + 10 + y))
-            if got != colour[f"ball-{n}"]:
-                bad.append(f"ball {n} at ({b['Left']}, {b['Top']}): its centre is {got}, "
-                           f"wanted {colour[f'ball-{n}']}")
+        under = any(b["Left"] - 1 <= x <= b["Left"] + ps.BALL and b["Top"] - 1 <= y <= b["Top"] + ps.BALL
+                    for _, b in balls)
+        if not name.startswith("ball-") and not under and shot.block(x, y) != {rgb}:
+            bad.append(f"{name} at table ({x}, {y}) is {sorted(shot.block(x, y))}, wanted {rgb}")
+    whole = [(n, int(b["Left"]), int(b["Top"])) for n, b in balls
+             if b["Left"] == int(b["Left"]) and b["Top"] == int(b["Top"])]
+    if not whole:
+        raise TestFailure("no ball stopped at a whole-pixel place: pick another shot for this test")
+    for n, left, top in whole:
+        if shot.block(left + 8, top + 8) != {colour[f"ball-{n}"]}:
+            bad.append(f"ball {n} at ({left}, {top}): its centre is {sorted(shot.block(left + 8, top + 8))}, "
+                       f"wanted {colour[f'ball-{n}']}")
+        if shot.split(left, top) < 16:
+            bad.append(f"ball {n} at ({left}, {top}) is drawn in 2 x 2 blocks: not at device resolution")
     if bad:
         raise TestFailure("after resizing and zooming:\n    " + "\n    ".join(bad))
 
@@ -110,7 +112,8 @@ def check_hidden_tab_during_rally(page, sim):
         b.call("Target.closeTarget", {"targetId": other})
     if not ps.rolling(before):
         raise TestFailure("the rally ended before the page was hidden: the shot is too short for this test")
-    ps.expect_same_state(still, hidden, f"after {HIDDEN_SECONDS} s hidden (the game moved while hidden)")
+    ps.expect_same_state(still, hidden, f"after {HIDDEN_SECONDS} s hidden (the game moved while hidden)",
+                          than="before")
     if frames_after != frames:
         raise TestFailure(f"the hidden page painted {frames_after - frames} frames")
     # Game time may run with the wall clock only while the page shows, plus
@@ -138,12 +141,12 @@ def check_ten_double_clicks_in_a_second(page, sim):
         time.sleep(0.08)
     took = time.monotonic() - t0
     end = page.wait_rest()
-    if page.dialog_open("endBox"):
-        raise TestFailure(f"the game ended: {page.value('endText')!r}")
     shots = page.value("Text1")
     if end["ShotCount"] != 10 or shots != "Shots : 10":
         raise TestFailure(f"ten double-clicks in {took:.2f} s: ShotCount {end['ShotCount']}, the counter "
                           f"shows {shots!r}")
+    if page.dialog_open("endBox"):
+        raise TestFailure(f"the game ended: {page.value('endText')!r}")
     for n, b in enumerate(end["balls"], 1):
         if b["Visible"] and not (0 <= b["Left"] <= ps.TABLE_W - ps.BALL and 0 <= b["Top"] <= ps.TABLE_H - ps.BALL):
             raise TestFailure(f"ball {n} ended off the table at ({b['Left']}, {b['Top']})")

@@ -21,11 +21,13 @@ PANEL = [
 CLIENT_BACKGROUND = [(3, 3), (200, 480), (336, 20), (475, 160), (340, 250), (475, 350), (340, 440), (479, 481)]
 
 
-def whole_device_pixels(page, what, *values):
-    for v in values:
-        if abs(v * page.scale - round(v * page.scale)) > 1e-6:
-            raise TestFailure(f"{what} starts at {v} CSS pixels, between two device pixels at scale "
-                              f"{page.scale}: the picture is resampled")
+def blend(c, bg, ink):
+    """How far colour c lies from bg towards ink (0 to 1), and how far off
+    that line it lies (largest channel difference)."""
+    d = [i - b for i, b in zip(ink, bg)]
+    a = sum((x - b) * k for x, b, k in zip(c, bg, d)) / sum(k * k for k in d)
+    a = min(max(a, 0.0), 1.0)
+    return a, max(abs(x - (b + a * k)) for x, b, k in zip(c, bg, d))
 
 
 def layout(page):
@@ -34,7 +36,6 @@ def layout(page):
     left, top, w, h = page.b.rect('[data-name="client"]')
     if (w, h) != (483, 485):
         raise TestFailure(f"the client area is {w} x {h} CSS pixels, not 483 x 485")
-    whole_device_pixels(page, "the client area", left, top)
     canvas = page.b.rect('[data-name="PicBk"] canvas')
     if canvas != (left + 10, top + 10, ps.TABLE_W, ps.TABLE_H):
         raise TestFailure(f"the table's canvas is at {canvas}, wanted client (10, 10) 315 x 464, i.e. "
@@ -61,15 +62,15 @@ def check_loads_clean(page, sim):
 
 def check_table_and_rack(page, sim):
     page.load()
-    left, top = layout(page)
-    img = page.b.screenshot()
+    layout(page)
+    shot = page.shot()
     bad = []
     for name, x, y, want in ps.table_rows():
-        got = img.pixel(round(left + 10 + x), round(top + 10 + y))
+        got = shot.in_table(x, y)
         if got != want:
             bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {want}")
     # The sunken border right outside the picture.
-    if img.pixel(round(left + 8), round(top + 100)) == BLACK:
+    if shot.in_client(8, 100) == BLACK:
         bad.append("no border left of the table at client (8, 100)")
     if bad:
         raise TestFailure("\n    ".join(bad))
@@ -80,27 +81,37 @@ def check_side_panel(page, sim):
     left, top = layout(page)
     # The clock shows its first tick a second after the start.
     page.wait(lambda: page.value("Label1").strip(), "the clock (Label1) to show a time", 3)
-    img = page.b.screenshot()
+    shot = page.shot()
     bad = []
     for name, (x, y, w, h), ink in PANEL:
         got = page.b.rect(f'[data-name="{name}"]')
         if got != (left + x, top + y, w, h):
             bad.append(f"{name} is at {got}, wanted client ({x}, {y}) {w} x {h}")
             continue
-        # Its inside, short of any border: mostly the maroon background,
-        # with text in its own colour.
+        # Its inside, short of any border: mostly the maroon background;
+        # every other pixel a blend of it and the text colour, the text
+        # drawn in that colour where a letter covers a pixel whole.
         counts = {}
         for py in range(y + 3, y + h - 3):
             for px in range(x + 3, x + w - 3):
-                c = img.pixel(round(left + px), round(top + py))
+                c = shot.in_client(px, py)
                 counts[c] = counts.get(c, 0) + 1
         most = max(counts, key=counts.get)
         if most != MAROON:
             bad.append(f"{name}'s background is {most}, wanted {MAROON}")
-        if counts.get(ink, 0) < 5:
-            bad.append(f"{name} has {counts.get(ink, 0)} pixels of its text colour {ink}")
+            continue
+        strongest, stray = 0.0, None
+        for c in counts:
+            a, off = blend(c, MAROON, ink)
+            strongest = max(strongest, a)
+            if a > 0.1 and off > 24 and stray is None:
+                stray = c
+        if strongest < 0.75:
+            bad.append(f"{name} shows no text in {ink} (the strongest ink pixel is {strongest:.0%} of it)")
+        if stray:
+            bad.append(f"{name} has pixel {stray}, which is no blend of its background and text colour {ink}")
     for x, y in CLIENT_BACKGROUND:
-        got = img.pixel(round(left + x), round(top + y))
+        got = shot.in_client(x, y)
         if got != BLACK:
             bad.append(f"the client background at ({x}, {y}) is {got}, not black")
     state = page.state()
@@ -118,21 +129,15 @@ def check_sharp_at_scale_2(page, sim):
     between frame, rail and cloth), and a ball's round edge has steps
     finer than a table pixel (a picture drawn at scale 1 has none)."""
     page.load(scale=2)
-    left, top = layout(page)
-    img = page.b.screenshot(clip=(left, top, 483, 485))
-    if (img.width, img.height) != (966, 970):
-        raise TestFailure(f"the screenshot of the client is {img.width} x {img.height}, not 966 x 970")
+    layout(page)
+    shot = page.shot(client_only=True)
     bad = []
     for name, x, y, want in ps.table_rows():
-        block = {img.pixel(2 * (10 + x) + i, 2 * (10 + y) + j) for i in (0, 1) for j in (0, 1)}
+        block = shot.block(x, y)
         if block != {want}:
             bad.append(f"{name} at table ({x}, {y}) is {sorted(block)} in device pixels, wanted {want}")
-    for name, bl, bt in (("silver", 160, 240), ("white", 152, 360)):
-        split = 0
-        for ty in range(bt, bt + ps.BALL):
-            for tx in range(bl, bl + ps.BALL):
-                if len({img.pixel(2 * (10 + tx) + i, 2 * (10 + ty) + j) for i in (0, 1) for j in (0, 1)}) > 1:
-                    split += 1
+    for name, left, top in (("silver", 160, 240), ("white", 152, 360)):
+        split = shot.split(left, top)
         print(f"  {name} ball: {split} of 289 table pixels split at device resolution")
         if split < 16:
             bad.append(f"the {name} ball is drawn in 2 x 2 blocks ({split} split): not at device resolution")

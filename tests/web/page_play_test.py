@@ -68,7 +68,7 @@ def check_f1_instructions_and_escape(page, sim):
     instructions_open(page, "F1")
     page.b.key("Escape")
     page.wait(lambda: not page.dialog_open("frmInstructBox"), "Esc to close the instructions", 3)
-    ps.expect_same_state(page.state(), before, "after the instructions")
+    ps.expect_same_state(page.state(), before, "after the instructions", than="before")
 
 
 def check_help_menu_by_keys(page, sim):
@@ -97,12 +97,19 @@ def check_lost_white_ball_and_new_game(page, sim):
     box = page.b.evaluate("""(() => { const d = document.querySelector('dialog[data-name="endBox"]');
         return {modal: d.matches(':modal'), text: d.textContent,
                 message: d.querySelector('[data-name="endText"]')?.textContent?.trim()}; })()""")
-    if box["message"] != "Please try again!" or "Dulmar" not in box["text"] or not box["modal"]:
-        raise TestFailure(f"the end box is {box}, wanted a modal 'Dulmar' box saying 'Please try again!'")
+    bad = []
+    if box["message"] != "Please try again!":
+        bad.append(f"the end box says {box['message']!r}, not 'Please try again!'")
+    if "Dulmar" not in box["text"]:
+        bad.append(f"the end box has no title 'Dulmar': its whole text is {box['text']!r}")
+    if not box["modal"]:
+        bad.append("the end box is not modal")
+    if bad:
+        raise TestFailure("; ".join(bad))
     # The box holds the game: nothing moves behind it.
     held = page.state()
     time.sleep(0.3)
-    ps.expect_same_state(page.state(), held, "while the end box is open")
+    ps.expect_same_state(page.state(), held, "while the end box is open", than="before")
     page.b.move(*page.centre('[data-name="endOK"]'))
     page.b.click(*page.centre('[data-name="endOK"]'))
     page.wait(lambda: not page.dialog_open("endBox"), "OK to close the end box", 3)

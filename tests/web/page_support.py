@@ -10,6 +10,7 @@ or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js.
 
 import argparse
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -81,7 +82,7 @@ def without(state, *keys):
     return {k: v for k, v in state.items() if k not in keys}
 
 
-def state_diff(got, want, ignore=("time",)):
+def state_diff(got, want, ignore=("time",), than="driver"):
     """Readable differences between two dumps, at most a few lines."""
     lines = []
     for k in want:
@@ -91,16 +92,19 @@ def state_diff(got, want, ignore=("time",)):
             for n, (g, w) in enumerate(zip(got[k], want[k]), 1):
                 for field in w:
                     if g.get(field) != w[field]:
-                        lines.append(f"ball {n} {field}: page {g.get(field)}, driver {w[field]}")
+                        lines.append(f"ball {n} {field}: page {g.get(field)}, {than} {w[field]}")
         elif got.get(k) != want[k]:
-            lines.append(f"{k}: page {json.dumps(got.get(k))}, driver {json.dumps(want[k])}")
+            lines.append(f"{k}: page {json.dumps(got.get(k))}, {than} {json.dumps(want[k])}")
     return lines
 
 
-def expect_same_state(got, want, what, ignore=("time",)):
-    diff = state_diff(got, want, ignore)
+def expect_same_state(got, want, what, ignore=("time",), than="driver"):
+    """Fails unless the page's state got equals want: dulmar-sim's (than
+    "driver"), or the page's own at an earlier moment (than "before")."""
+    diff = state_diff(got, want, ignore, than)
     if diff:
-        raise TestFailure(f"{what}: the page's state differs from dulmar-sim's:\n    " + "\n    ".join(diff[:12]))
+        other = "dulmar-sim's" if than == "driver" else "the state before"
+        raise TestFailure(f"{what}: the page's state differs from {other}:\n    " + "\n    ".join(diff[:12]))
 
 
 def rolling(state):
@@ -108,6 +112,45 @@ def rolling(state):
 
 
 # --- The page.
+
+
+def snap(v):
+    """Half a pixel up: where the browser paints a box whose layout edge
+    falls between two pixels."""
+    return math.floor(v + 0.5)
+
+
+class Shot:
+    """A screenshot read in CSS pixels of the viewport, or of the table."""
+
+    def __init__(self, image, scale, corner, client):
+        self.image, self.scale, self.corner, self.client = image, scale, corner, client
+
+    def at(self, x, y, i=0, j=0):
+        """Device pixel (i, j) of the CSS pixel at viewport (x, y). A box laid
+        out at a half CSS pixel (a window centred in an odd width) is painted
+        from the next whole CSS pixel, at scale 2 as well (so Chromium does)."""
+        s = self.scale
+        return self.image.pixel(snap(s * snap(x)) - snap(s * self.corner[0]) + i,
+                                snap(s * snap(y)) - snap(s * self.corner[1]) + j)
+
+    def in_client(self, x, y, i=0, j=0):
+        return self.at(self.client[0] + x, self.client[1] + y, i, j)
+
+    def in_table(self, x, y, i=0, j=0):
+        return self.in_client(10 + x, 10 + y, i, j)
+
+    def block(self, x, y):
+        """The colours of table pixel (x, y)'s device pixels at scale 2."""
+        return {self.in_table(x, y, i, j) for i in (0, 1) for j in (0, 1)}
+
+    def split(self, left, top):
+        """At scale 2: how many table pixels of the ball square at (left,
+        top) hold more than one colour. A ball drawn at device resolution
+        splits those along its round edge; a picture made at scale 1 and
+        blown up splits none."""
+        return sum(len(self.block(x, y)) > 1
+                   for y in range(top, top + BALL) for x in range(left, left + BALL))
 
 
 class Page:
@@ -136,6 +179,17 @@ class Page:
         """The client area's top-left corner in CSS pixels of the viewport."""
         left, top, _, _ = self.b.rect('[data-name="client"]')
         return left, top
+
+    def shot(self, client_only=False):
+        """A screenshot of the viewport, or of just the client area."""
+        client = self.client()
+        if client_only:
+            corner = (math.floor(client[0]), math.floor(client[1]))
+            image = self.b.screenshot(clip=(*corner, 485, 487))
+        else:
+            corner = (0, 0)
+            image = self.b.screenshot()
+        return Shot(image, self.scale, corner, client)
 
     def at_table(self, x, y):
         """Viewport CSS coordinates of table pixel (x, y)."""
