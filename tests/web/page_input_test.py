@@ -48,6 +48,7 @@ def check_resize_and_zoom_during_rally(page, sim):
     for width, height, scale in ((800, 600, 1), (1024, 768, 2), (1024, 768, 1.5), (1024, 768, 2)):
         time.sleep(0.3)
         page.viewport(width, height, scale)
+        page.table_on_device_pixels(f"in a window of {width} x {height} at scale {scale}")
     if not ps.rolling(page.state()):
         raise TestFailure("the balls stood still at the last zoom, before this shot's rally ends")
     end = page.wait_rest()
@@ -117,7 +118,8 @@ def check_hidden_tab_during_rally(page, sim):
     if frames_after != frames:
         raise TestFailure(f"the hidden page painted {frames_after - frames} frames")
     # Game time may run with the wall clock only while the page shows, plus
-    # the 100 ms of catch-up, plus a frame of slack at each end.
+    # the 100 ms of catch-up (5 ticks a ball), counted from the next tick
+    # due (up to 20 ms on), plus a frame.
     shown_ms = ((w1 - w0) + (w3 - w2)) * 1000
     gained = back["time"] - before["time"]
     print(f"  hidden {HIDDEN_SECONDS} s: the game clock gained {gained} ms "

@@ -36,6 +36,7 @@ def layout(page):
     left, top, w, h = page.b.rect('[data-name="client"]')
     if (w, h) != (483, 485):
         raise TestFailure(f"the client area is {w} x {h} CSS pixels, not 483 x 485")
+    page.table_on_device_pixels("at the start")
     canvas = page.b.rect('[data-name="PicBk"] canvas')
     if canvas != (left + 10, top + 10, ps.TABLE_W, ps.TABLE_H):
         raise TestFailure(f"the table's canvas is at {canvas}, wanted client (10, 10) 315 x 464, i.e. "

@@ -191,6 +191,23 @@ class Page:
             image = self.b.screenshot()
         return Shot(image, self.scale, corner, client)
 
+    def table_on_device_pixels(self, what, timeout=1):
+        """Fails unless the table's canvas starts on a whole device pixel,
+        where its picture is copied to the screen without resampling. The
+        page may take a frame to place it after a resize."""
+        def whole():
+            left, top, _, _ = self.b.rect('[data-name="PicBk"] canvas')
+            return all(abs(v * self.scale - round(v * self.scale)) < 1e-3 for v in (left, top))
+
+        if not whole():
+            try:
+                self.wait(whole, "", timeout)
+            except TestFailure:
+                left, top, _, _ = self.b.rect('[data-name="PicBk"] canvas')
+                raise TestFailure(f"{what}: the table's canvas starts at ({left}, {top}) CSS pixels, between "
+                                  f"device pixels at scale {self.scale}, where the browser may resample "
+                                  "its picture") from None
+
     def at_table(self, x, y):
         """Viewport CSS coordinates of table pixel (x, y)."""
         left, top = self.client()
