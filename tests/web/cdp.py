@@ -11,11 +11,11 @@ import atexit
 import base64
 import functools
 import http.server
+import importlib.util
 import json
 import os
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
@@ -62,9 +62,7 @@ def need(web_dir):
     """Exits 77 when something this test cannot do without is missing."""
     if not os.access(CHROMIUM, os.X_OK):
         skip(f"{CHROMIUM} is not installed (Debian package chromium)")
-    try:
-        import websocket  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("websocket") is None:
         skip(f"the python module websocket is missing for {sys.executable} (Debian package python3-websocket)")
     if not os.path.isdir(web_dir):
         skip(f"the page folder {web_dir} does not exist: build the web preset first")
@@ -190,10 +188,6 @@ def decode_png(blob):
 # --- Chromium and its DevTools connection.
 
 
-def _free_dir():
-    return tempfile.mkdtemp(prefix="dulmar-web-")
-
-
 class Browser:
     """Headless Chromium with one page target attached (self.session)."""
 
@@ -201,7 +195,7 @@ class Browser:
         import websocket
 
         self.server = StaticServer(web_dir)
-        self.profile = _free_dir()
+        self.profile = tempfile.mkdtemp(prefix="dulmar-web-")
         self.proc = None
         self.ws = None
         self._closed = False

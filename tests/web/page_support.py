@@ -24,7 +24,7 @@ from cdp import TestFailure
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE_PIXELS = os.path.join(HERE, "..", "shell", "table_pixels.txt")
 
-BLACK, MAROON, GREEN, WHITE = (0, 0, 0), (128, 0, 0), (0, 128, 0), (255, 255, 255)
+BLACK, MAROON = (0, 0, 0), (128, 0, 0)
 TABLE_W, TABLE_H = 315, 464
 BALL = 17  # a ball's square, from its Left and Top
 
@@ -78,10 +78,6 @@ def find_sim(args):
 # --- States.
 
 
-def without(state, *keys):
-    return {k: v for k, v in state.items() if k not in keys}
-
-
 def state_diff(got, want, ignore=("time",), than="driver"):
     """Readable differences between two dumps, at most a few lines."""
     lines = []
@@ -114,12 +110,6 @@ def rolling(state):
 # --- The page.
 
 
-def snap(v):
-    """Half a pixel up: where the browser paints a box whose layout edge
-    falls between two pixels."""
-    return math.floor(v + 0.5)
-
-
 class Shot:
     """A screenshot read in CSS pixels of the viewport, or of the table."""
 
@@ -127,12 +117,11 @@ class Shot:
         self.image, self.scale, self.corner, self.client = image, scale, corner, client
 
     def at(self, x, y, i=0, j=0):
-        """Device pixel (i, j) of the CSS pixel at viewport (x, y). A box laid
-        out at a half CSS pixel (a window centred in an odd width) is painted
-        from the next whole CSS pixel, at scale 2 as well (so Chromium does)."""
+        """Device pixel (i, j) of the CSS pixel at viewport (x, y), on a page
+        that keeps the table on whole device pixels (Page.table_on_device_pixels)."""
         s = self.scale
-        return self.image.pixel(snap(s * snap(x)) - snap(s * self.corner[0]) + i,
-                                snap(s * snap(y)) - snap(s * self.corner[1]) + j)
+        return self.image.pixel(round(s * x) - round(s * self.corner[0]) + i,
+                                round(s * y) - round(s * self.corner[1]) + j)
 
     def in_client(self, x, y, i=0, j=0):
         return self.at(self.client[0] + x, self.client[1] + y, i, j)
@@ -273,7 +262,12 @@ def main(checks, doc=None):
 
     failed = []
     started = time.monotonic()
-    with cdp.Browser(args.web_dir) as browser:
+    try:
+        browser = cdp.Browser(args.web_dir)
+    except TestFailure as e:
+        print(f"FAIL: starting chromium: {e}", flush=True)
+        sys.exit(1)
+    with browser:
         page = Page(browser)
         for check in checks:
             name = check.__name__
