@@ -85,10 +85,13 @@ def visibility(page):
 
 
 def check_hidden_tab_during_rally(page, sim):
-    """A second tab in front hides the page (Page.setWebLifecycleState
-    frozen hides it too, but 'active' never shows it again). Hidden, the
-    page paints nothing and the game stands still; back in front, it
-    catches up at most 100 ms and the rally ends as dulmar-sim's."""
+    """A second tab brought to the front hides the page as a real tab
+    switch does: visibilitychange, and no animation frames. (In headless
+    Chromium, Emulation.setFocusEmulationEnabled keeps a page behind
+    another tab visible and animating; Page.setWebLifecycleState frozen
+    stops the frames, but 'active' leaves the page hidden for good.)
+    Hidden, the page paints nothing and the game stands still; back in
+    front, it catches up at most 100 ms and the rally ends as dulmar-sim's."""
     want, _ = sim.shot(*LONG_RALLY)
     page.load()
     shoot(page, *LONG_RALLY)

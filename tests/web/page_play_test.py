@@ -113,6 +113,8 @@ def check_lost_white_ball_and_new_game(page, sim):
     page.b.move(*page.centre('[data-name="endOK"]'))
     page.b.click(*page.centre('[data-name="endOK"]'))
     page.wait(lambda: not page.dialog_open("endBox"), "OK to close the end box", 3)
+    # The box's close event, a moment later, starts the new game.
+    page.wait(lambda: page.state()["ShotCount"] == 0, "a new game after OK", 2)
     ps.expect_same_state(page.state(), want, "the new game after OK")
     for name, text in (("Text1", "Shots : 0"), ("Text2", "Balls left : 9")):
         if page.value(name) != text:
