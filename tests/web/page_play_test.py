@@ -86,6 +86,27 @@ def check_help_menu_by_keys(page, sim):
         raise TestFailure("the Help menu is still open after its item was chosen")
 
 
+def check_about_box_by_keys(page, sim):
+    """Alt+H, Down, Enter opens the About box with the version the driver
+    prints; Esc closes it, and the game stood untouched."""
+    version = sim.version()
+    page.load()
+    before = page.state()
+    page.b.key("h", alt=True)
+    page.wait(lambda: page.b.evaluate("document.querySelector('[data-name=\"mnuAbout\"]')"
+                                      "?.checkVisibility() ?? false"), "Alt+H to open the Help menu", 3)
+    page.b.key("ArrowDown")
+    page.b.key("Enter")
+    page.wait(lambda: page.dialog_open("aboutBox"), "the About box", 3)
+    text = page.b.evaluate("document.querySelector('dialog[data-name=\"aboutBox\"]').textContent")
+    for want in ("About Dulmar", f"Dulmar {version}", "MIT licence"):
+        if want not in text:
+            raise TestFailure(f"the About box does not say {want!r}: {text!r}")
+    page.b.key("Escape")
+    page.wait(lambda: not page.dialog_open("aboutBox"), "Esc to close the About box", 3)
+    ps.expect_same_state(page.state(), before, "after the About box", than="before")
+
+
 def check_lost_white_ball_and_new_game(page, sim):
     want, boxes = sim.shot(*LOSES_WHITE, 6000)
     if boxes != [{"message": "Please try again!", "title": "Dulmar"}]:
@@ -123,4 +144,4 @@ def check_lost_white_ball_and_new_game(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_double_click_shoots, check_f1_instructions_and_escape, check_help_menu_by_keys,
-             check_lost_white_ball_and_new_game], __doc__)
+             check_about_box_by_keys, check_lost_white_ball_and_new_game], __doc__)

@@ -54,6 +54,11 @@ class Sim:
             raise TestFailure(f"{' '.join(self.command)} failed ({p.returncode}): {p.stderr.strip()}")
         return [json.loads(line) for line in p.stdout.splitlines() if line.strip()]
 
+    def version(self):
+        """The version the driver prints: the project's."""
+        p = subprocess.run([*self.command, "--version"], capture_output=True, text=True, timeout=60)
+        return p.stdout.split()[-1]
+
     def shot(self, x, y, ms=20000):
         """The state after a double-click with the pointer at table (x, y)
         and ms of play, and the game-end boxes on the way."""
