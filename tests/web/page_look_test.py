@@ -146,5 +146,54 @@ def check_sharp_at_scale_2(page, sim):
         raise TestFailure("\n    ".join(bad))
 
 
+# Role and accessible name of each control, as a screen reader gets them
+# from the browser's accessibility tree; the names are the desktop's.
+CONTROLS = [
+    ("PicBk", "image", "Billiard table"),
+    ("lblinfo", "status", "Information"),
+    ("Text1", "textbox", "Shots"),
+    ("Text2", "textbox", "Balls left"),
+    ("Label1", "timer", "Clock"),
+    ("mnuGame", "menuitem", "Game"),
+    ("mnuHelp", "menuitem", "Help"),
+]
+
+
+def check_accessible_and_keyboard(page, sim):
+    """Every control has its role and name; Tab reaches every control but
+    the labels, starting from the table, which has the focus at the start."""
+    page.load()
+    page.b.send("Accessibility.enable", {})
+    bad = []
+    for name, role, label in CONTROLS:
+        node = page.b.evaluate(f"document.querySelector('[data-name=\"{name}\"]') !== null")
+        if not node:
+            bad.append(f"no control {name}")
+            continue
+        doc = page.b.send("DOM.getDocument", {"depth": 0})
+        found = page.b.send("DOM.querySelector", {"nodeId": doc["root"]["nodeId"],
+                                                  "selector": f'[data-name="{name}"]'})
+        ax = page.b.send("Accessibility.getPartialAXTree", {"nodeId": found["nodeId"],
+                                                            "fetchRelatives": False})["nodes"][0]
+        got_role = ax.get("role", {}).get("value")
+        got_name = ax.get("name", {}).get("value")
+        if (got_role, got_name) != (role, label):
+            bad.append(f"{name} is {got_role!r} named {got_name!r}, not {role!r} named {label!r}")
+    if bad:
+        raise TestFailure("; ".join(bad))
+
+    focused = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
+    if page.b.evaluate(focused) != "PicBk":
+        raise TestFailure(f"the focus starts on {page.b.evaluate(focused)!r}, not on the table")
+    seen = []
+    for _ in range(6):
+        page.b.key("Tab")
+        seen.append(page.b.evaluate(focused))
+    for want in ("Text1", "Text2", "mnuGame", "mnuHelp", "PicBk"):
+        if want not in seen:
+            raise TestFailure(f"Tab never reaches {want}: it goes {seen}")
+
+
 if __name__ == "__main__":
-    ps.main([check_loads_clean, check_table_and_rack, check_side_panel, check_sharp_at_scale_2], __doc__)
+    ps.main([check_loads_clean, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
+             check_accessible_and_keyboard], __doc__)
