@@ -140,6 +140,7 @@
       const ending = text(M._dm_end_box_text());
       if (ending && !endBoxShown) {
         endBoxShown = true;
+        endBox.querySelector(".title").textContent = text(M._dm_end_box_title());
         named("endText", endBox).textContent = ending;
         openDialog(endBox);
       }
@@ -249,9 +250,31 @@
       clock.textContent = new Date().toLocaleTimeString();
     }, layout.clockPeriod);
 
-    // --- A zoom, or a move to another screen, changes the device pixel
-    // ratio: the pictures are made again at the new one.
+    // --- The window sits in the middle of the page, with the table's
+    // corner on a whole device pixel: the picture is then copied to the
+    // screen as it is, never resampled.
+    const win = named("Dulmar");
+    const desk = win.parentElement;
+    const centre = () => {
+      const margin = 16;
+      const w = win.offsetWidth;
+      const h = win.offsetHeight;
+      desk.style.minHeight = `${h + 2 * margin}px`;
+      desk.style.minWidth = `${w + 2 * margin}px`;
+      win.style.left = `${Math.max(margin, Math.floor((document.documentElement.clientWidth - w) / 2))}px`;
+      win.style.top = `${Math.max(margin, Math.floor((window.innerHeight - h) / 2))}px`;
+      const r = canvas.getBoundingClientRect();
+      const ratio = window.devicePixelRatio || 1;
+      const dx = (Math.round(r.left * ratio) - r.left * ratio) / ratio;
+      const dy = (Math.round(r.top * ratio) - r.top * ratio) / ratio;
+      win.style.left = `${parseFloat(win.style.left) + dx}px`;
+      win.style.top = `${parseFloat(win.style.top) + dy}px`;
+    };
+
+    // A zoom, or a move to another screen, changes the device pixel ratio:
+    // the pictures are made again at the new one.
     window.addEventListener("resize", () => {
+      centre();
       if ((window.devicePixelRatio || 1) === dpr) return;
       makePictures();
       dirty = true;
@@ -262,6 +285,7 @@
     });
 
     makePictures();
+    centre();
     shots.value = text(M._dm_text(0));
     ballsLeft.value = text(M._dm_text(1));
     info.textContent = text(M._dm_text(2));

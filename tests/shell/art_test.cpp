@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/art.h"
@@ -59,6 +60,8 @@ private slots:
     void artFitsTheMemoryThereIs();
     void ballLooks_data();
     void ballLooks();
+    void webBallsMatchTheDesktop();
+    void webTableIsTheDesktops();
     void ballCornersAreTransparent();
     void icon_data();
     void icon();
@@ -184,16 +187,71 @@ void ArtTest::ballLooks_data() {
     for (const Row& r : rows) QTest::newRow(r.name) << r.ball << r.pixel << r.colour;
 }
 
+// The web page's ball, made without the toolkit from the same look, as an
+// image like the desktop's.
+QImage webBallImage(int ball, qreal dpr) {
+    const look::Rgba rgba = look::ballPicture(ball, dpr);
+    QImage image(rgba.bytes.data(), rgba.width, rgba.height, rgba.width * 4, QImage::Format_RGBA8888);
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32);
+    copy.setDevicePixelRatio(dpr);
+    return copy;
+}
+
+// Both the desktop's balls and the page's show every row.
 void ArtTest::ballLooks() {
     QFETCH(int, ball);
     QFETCH(QPoint, pixel);
     QFETCH(QRgb, colour);
     for (qreal dpr : {1.0, 2.0}) {
-        const QImage image = art::ballImage(ball, dpr);
-        QCOMPARE(image.deviceIndependentSize(), QSizeF(17, 17));
-        const QRgb got = blockColour(image, pixel, colour);
-        QVERIFY2(got == (colour | 0xFF000000u),
-                 qPrintable(QStringLiteral("scale %1: got %2").arg(dpr).arg(rgbText(got))));
+        for (const bool web : {false, true}) {
+            const QImage image = web ? webBallImage(ball, dpr) : art::ballImage(ball, dpr);
+            QCOMPARE(image.deviceIndependentSize(), QSizeF(17, 17));
+            const QRgb got = blockColour(image, pixel, colour);
+            QVERIFY2(got == (colour | 0xFF000000u), qPrintable(QStringLiteral("%1 at scale %2: got %3")
+                                                                   .arg(web ? "page" : "desktop")
+                                                                   .arg(dpr)
+                                                                   .arg(rgbText(got))));
+        }
+    }
+}
+
+// Pixel for pixel, the page's balls differ from the desktop's only in how
+// an edge is smoothed: the same pixels are covered, in the same colours.
+void ArtTest::webBallsMatchTheDesktop() {
+    for (qreal dpr : {1.0, 1.5, 2.0, 3.0}) {
+        for (int ball = 1; ball <= 10; ++ball) {
+            const QImage desktop = art::ballImage(ball, dpr).convertToFormat(QImage::Format_ARGB32);
+            const QImage web = webBallImage(ball, dpr);
+            QCOMPARE(web.size(), desktop.size());
+            int worstAlpha = 0;
+            int worstColour = 0;
+            for (int y = 0; y < web.height(); ++y)
+                for (int x = 0; x < web.width(); ++x) {
+                    const QRgb a = desktop.pixel(x, y);
+                    const QRgb b = web.pixel(x, y);
+                    worstAlpha = std::max(worstAlpha, std::abs(qAlpha(a) - qAlpha(b)));
+                    if (qAlpha(a) == 255 && qAlpha(b) == 255)
+                        worstColour = std::max({worstColour, std::abs(qRed(a) - qRed(b)),
+                                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            const QString where = QStringLiteral("ball %1 at scale %2").arg(ball).arg(dpr);
+            QVERIFY2(worstAlpha <= 100, qPrintable(where + QStringLiteral(": alpha off by %1").arg(worstAlpha)));
+            QVERIFY2(worstColour <= 128,
+                     qPrintable(where + QStringLiteral(": an opaque pixel off by %1").arg(worstColour)));
+        }
+    }
+}
+
+// The page's table picture is the desktop's, pixel for pixel.
+void ArtTest::webTableIsTheDesktops() {
+    for (qreal dpr : {1.0, 2.0}) {
+        const look::Rgba rgba = look::tablePicture(dpr);
+        const QImage web =
+            QImage(rgba.bytes.data(), rgba.width, rgba.height, rgba.width * 4, QImage::Format_RGBA8888)
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage desktop = art::tablePicture(dpr).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(web.size(), desktop.size());
+        QVERIFY(web == desktop);
     }
 }
 

@@ -15,8 +15,6 @@ xvfb_start 1024x768x24
 dulmar_start "$bin"  # sets win, X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 483 ] || fail "window is $WIDTH pixels wide, not 483"
 
-MAROON=128,0,0
-GREEN=0,128,0
 BLACK=0,0,0
 WHITE=255,255,255
 
@@ -39,46 +37,15 @@ expect() {  # name x y colour, in table pixels
     fi
 }
 
+# The frame, rail, cloth and pockets, and each ball at its rack centre; the
+# web page's tests read the same rows.
+rows="$(dirname "$0")/table_pixels.txt"
 while read -r name x y colour; do
-    expect "$name" "$x" "$y" "${!colour}"
-done <<'ROWS'
-frame-corner 0 0 BLACK
-frame-left 9 200 BLACK
-rail-left 10 200 MAROON
-rail-right 302 200 MAROON
-frame-right 303 200 BLACK
-frame-bottom 160 454 BLACK
-rail-top 160 12 MAROON
-cloth-outline-left 41 300 BLACK
-cloth-left 42 300 GREEN
-cloth-right 270 300 GREEN
-cloth-outline-right 271 300 BLACK
-cloth-outline-top 160 48 BLACK
-cloth-outline-bottom 160 425 BLACK
-pocket-top-left 39 45 GREEN
-pocket-top-right 276 45 GREEN
-pocket-middle-left 30 231 GREEN
-pocket-middle-right 282 229 GREEN
-pocket-bottom-left 38 427 GREEN
-pocket-bottom-right 276 429 GREEN
-pocket-top-right-rim 261 45 BLACK
-pocket-middle-left-breaks-outline 41 231 GREEN
-ROWS
-
-# Each ball's colour at its rack centre: "ball x y r,g,b".
-cat >"$tmp/rack" <<'RACK'
-1 160 368 255,255,255
-2 136 272 0,0,255
-3 168 288 255,255,0
-4 152 240 255,0,0
-5 184 256 192,0,192
-6 160 264 0,0,0
-7 152 280 128,64,64
-8 144 256 128,128,128
-9 176 272 0,128,128
-10 168 248 192,192,192
-RACK
-while read -r ball x y colour; do expect "ball-$ball" "$x" "$y" "$colour"; done <"$tmp/rack"
+    expect "$name" "$x" "$y" "$colour"
+done < <(grep -v -e '^#' -e '^$' "$rows")
+# The rack alone, "ball x y r,g,b", for the shot below.
+sed -n 's/^ball-//p' "$rows" >"$tmp/rack"
+[ "$(wc -l <"$tmp/rack")" -eq 10 ] || fail "$rows does not hold the ten balls"
 
 # The border of the table sits right outside the picture.
 [ "$(pixel 8 $((menu + 100)))" != "$BLACK" ] || { echo "FAIL: no border left of the table" >&2; failures=$((failures + 1)); }

@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""The Dulmar page as it loads: no error and no request beyond its own
+folder, the table, the rack and the side panel at the desktop window's
+pixels, and at device scale 2 a table drawn at device resolution.
+
+Usage: page_look_test.py WEB_DIR [--sim DULMAR_SIM]
+"""
+
+import page_support as ps
+from cdp import TestFailure
+from page_support import BLACK, MAROON
+
+# The side panel as the desktop lays it out: client rect, text colour.
+PANEL = [
+    ("lblinfo", (344, 48, 121, 89), (255, 128, 255)),
+    ("Text1", (360, 200, 97, 27), (255, 0, 255)),
+    ("Text2", (360, 296, 97, 25), (192, 0, 192)),
+    ("Label1", (360, 384, 97, 25), (192, 0, 192)),
+]
+# Client points that no control covers.
+CLIENT_BACKGROUND = [(3, 3), (200, 480), (336, 20), (475, 160), (340, 250), (475, 350), (340, 440), (479, 481)]
+
+
+def blend(c, bg, ink):
+    """How far colour c lies from bg towards ink (0 to 1), and how far off
+    that line it lies (largest channel difference)."""
+    d = [i - b for i, b in zip(ink, bg)]
+    a = sum((x - b) * k for x, b, k in zip(c, bg, d)) / sum(k * k for k in d)
+    a = min(max(a, 0.0), 1.0)
+    return a, max(abs(x - (b + a * k)) for x, b, k in zip(c, bg, d))
+
+
+def layout(page):
+    """Checks the window's client area and the table's canvas; the client's
+    corner in CSS pixels."""
+    left, top, w, h = page.b.rect('[data-name="client"]')
+    if (w, h) != (483, 485):
+        raise TestFailure(f"the client area is {w} x {h} CSS pixels, not 483 x 485")
+    page.table_on_device_pixels("at the start")
+    canvas = page.b.rect('[data-name="PicBk"] canvas')
+    if canvas != (left + 10, top + 10, ps.TABLE_W, ps.TABLE_H):
+        raise TestFailure(f"the table's canvas is at {canvas}, wanted client (10, 10) 315 x 464, i.e. "
+                          f"{(left + 10, top + 10, ps.TABLE_W, ps.TABLE_H)}")
+    return left, top
+
+
+def check_loads_clean(page, sim):
+    """No console error or warning, no exception and no request beyond the
+    local server (the runner fails on those); every file there exists; the
+    game starts as the driver's does."""
+    served = len(page.b.server.requests)
+    page.load()
+    requests = page.b.server.requests[served:]
+    missing = [f"{path} ({status})" for path, status in requests if status != 200]
+    if missing:
+        raise TestFailure("the local server did not serve: " + ", ".join(missing))
+    paths = {path for path, _ in requests}
+    for name in ("/index.html", "/dulmar.js", "/page.js"):
+        if name not in paths:
+            raise TestFailure(f"the page never loaded {name}; it loaded {sorted(paths)}")
+    ps.expect_same_state(page.state(), sim.run("dump\n")[0], "the game at the start")
+
+
+def check_table_and_rack(page, sim):
+    page.load()
+    layout(page)
+    shot = page.shot()
+    bad = []
+    for name, x, y, want in ps.table_rows():
+        got = shot.in_table(x, y)
+        if got != want:
+            bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {want}")
+    # The sunken border right outside the picture.
+    if shot.in_client(8, 100) == BLACK:
+        bad.append("no border left of the table at client (8, 100)")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
+def check_side_panel(page, sim):
+    page.load()
+    left, top = layout(page)
+    # The clock shows its first tick a second after the start.
+    page.wait(lambda: page.value("Label1").strip(), "the clock (Label1) to show a time", 3)
+    shot = page.shot()
+    bad = []
+    for name, (x, y, w, h), ink in PANEL:
+        got = page.b.rect(f'[data-name="{name}"]')
+        if got != (left + x, top + y, w, h):
+            bad.append(f"{name} is at {got}, wanted client ({x}, {y}) {w} x {h}")
+            continue
+        # Its inside, short of any border: mostly the maroon background;
+        # every other pixel a blend of it and the text colour, the text
+        # drawn in that colour where a letter covers a pixel whole.
+        counts = {}
+        for py in range(y + 3, y + h - 3):
+            for px in range(x + 3, x + w - 3):
+                c = shot.in_client(px, py)
+                counts[c] = counts.get(c, 0) + 1
+        most = max(counts, key=counts.get)
+        if most != MAROON:
+            bad.append(f"{name}'s background is {most}, wanted {MAROON}")
+            continue
+        strongest, stray = 0.0, None
+        for c in counts:
+            a, off = blend(c, MAROON, ink)
+            strongest = max(strongest, a)
+            if a > 0.1 and off > 24 and stray is None:
+                stray = c
+        if strongest < 0.75:
+            bad.append(f"{name} shows no text in {ink} (the strongest ink pixel is {strongest:.0%} of it)")
+        if stray:
+            bad.append(f"{name} has pixel {stray}, which is no blend of its background and text colour {ink}")
+    for x, y in CLIENT_BACKGROUND:
+        got = shot.in_client(x, y)
+        if got != BLACK:
+            bad.append(f"the client background at ({x}, {y}) is {got}, not black")
+    state = page.state()
+    for name, want in (("Text1", "Shots : 0"), ("Text2", "Balls left : 9"), ("lblinfo", state["lblinfo"])):
+        got = page.value(name).strip()
+        if got != want or got != state[name]:
+            bad.append(f"{name} shows {got!r}, wanted {want!r} (the state has {state[name]!r})")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
+def check_sharp_at_scale_2(page, sim):
+    """Two device pixels a CSS pixel: every table pixel of the rows is a
+    whole 2 x 2 block of its colour (a blown-up picture blurs the edges
+    between frame, rail and cloth), and a ball's round edge has steps
+    finer than a table pixel (a picture drawn at scale 1 has none)."""
+    page.load(scale=2)
+    layout(page)
+    shot = page.shot(client_only=True)
+    bad = []
+    for name, x, y, want in ps.table_rows():
+        block = shot.block(x, y)
+        if block != {want}:
+            bad.append(f"{name} at table ({x}, {y}) is {sorted(block)} in device pixels, wanted {want}")
+    for name, left, top in (("silver", 160, 240), ("white", 152, 360)):
+        split = shot.split(left, top)
+        print(f"  {name} ball: {split} of 289 table pixels split at device resolution")
+        if split < 16:
+            bad.append(f"the {name} ball is drawn in 2 x 2 blocks ({split} split): not at device resolution")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
+# Role and accessible name of each control, as a screen reader gets them
+# from the browser's accessibility tree; the names are the desktop's.
+CONTROLS = [
+    ("PicBk", "image", "Billiard table"),
+    ("lblinfo", "status", "Information"),
+    ("Text1", "textbox", "Shots"),
+    ("Text2", "textbox", "Balls left"),
+    ("Label1", "timer", "Clock"),
+    ("mnuGame", "menuitem", "Game"),
+    ("mnuHelp", "menuitem", "Help"),
+]
+
+
+def check_accessible_and_keyboard(page, sim):
+    """Every control has its role and name; Tab reaches every control but
+    the labels, starting from the table, which has the focus at the start."""
+    page.load()
+    page.b.send("Accessibility.enable", {})
+    bad = []
+    for name, role, label in CONTROLS:
+        node = page.b.evaluate(f"document.querySelector('[data-name=\"{name}\"]') !== null")
+        if not node:
+            bad.append(f"no control {name}")
+            continue
+        doc = page.b.send("DOM.getDocument", {"depth": 0})
+        found = page.b.send("DOM.querySelector", {"nodeId": doc["root"]["nodeId"],
+                                                  "selector": f'[data-name="{name}"]'})
+        ax = page.b.send("Accessibility.getPartialAXTree", {"nodeId": found["nodeId"],
+                                                            "fetchRelatives": False})["nodes"][0]
+        got_role = ax.get("role", {}).get("value")
+        got_name = ax.get("name", {}).get("value")
+        if (got_role, got_name) != (role, label):
+            bad.append(f"{name} is {got_role!r} named {got_name!r}, not {role!r} named {label!r}")
+    if bad:
+        raise TestFailure("; ".join(bad))
+
+    focused = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
+    if page.b.evaluate(focused) != "PicBk":
+        raise TestFailure(f"the focus starts on {page.b.evaluate(focused)!r}, not on the table")
+    seen = []
+    for _ in range(6):
+        page.b.key("Tab")
+        seen.append(page.b.evaluate(focused))
+    for want in ("Text1", "Text2", "mnuGame", "mnuHelp", "PicBk"):
+        if want not in seen:
+            raise TestFailure(f"Tab never reaches {want}: it goes {seen}")
+
+
+if __name__ == "__main__":
+    ps.main([check_loads_clean, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
+             check_accessible_and_keyboard], __doc__)

@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Playing the Dulmar page with real input: a double-click shoots and the
+rally ends where dulmar-sim's does, F1 and the Help menu's keys open the
+instructions, and a lost white ball shows the end box, whose OK starts a
+new game.
+
+Usage: page_play_test.py WEB_DIR [--sim DULMAR_SIM]
+"""
+
+import time
+
+import page_support as ps
+from cdp import TestFailure
+
+# Below the white ball, as the desktop window's test shoots.
+BELOW_WHITE = (160, 430)
+# Down the left of the table: the white ball drops into the bottom-left
+# pocket a second later.
+LOSES_WHITE = (60, 320)
+INSTRUCTION_LINES = ["Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text8"]
+
+
+def check_double_click_shoots(page, sim):
+    page.load()
+    page.b.double_click(*page.at_table(*BELOW_WHITE))
+    page.wait(lambda: page.state()["balls"][0]["Top"] < 360, "the white ball to go up the table", 2)
+    shots = page.value("Text1")
+    if shots != "Shots : 1":
+        raise TestFailure(f"the shot counter shows {shots!r}, not 'Shots : 1'")
+    want, _ = sim.shot(*BELOW_WHITE)
+    ps.expect_same_state(page.wait_rest(), want, "after the shot")
+
+
+def instructions_open(page, how):
+    page.wait(lambda: page.dialog_open("frmInstructBox"), f"{how} to open the instructions", 3)
+    d = page.b.evaluate(f"""(() => {{
+        const d = document.querySelector('dialog[data-name="frmInstructBox"]');
+        const r = d.getBoundingClientRect();
+        return {{modal: d.matches(':modal'), focus: document.activeElement?.dataset?.name ?? null,
+                 inside: d.contains(document.activeElement),
+                 lines: {INSTRUCTION_LINES}.map(n => {{
+                     const e = d.querySelector(`[data-name="${{n}}"]`);
+                     if (!e) return null;
+                     const b = e.getBoundingClientRect();
+                     const shown = b.width > 0 && b.height > 0 && b.left >= r.left && b.right <= r.right
+                                   && b.top >= r.top && b.bottom <= r.bottom;
+                     return shown ? e.value : '(not shown)';
+                 }})}};
+    }})()""")
+    bad = []
+    if not d["modal"]:
+        bad.append("the instructions dialog is not modal")
+    if d["focus"] != "cmdOK" or not d["inside"]:
+        bad.append(f"the focus is on {d['focus']!r}, not the dialog's OK button")
+    for name, text in zip(INSTRUCTION_LINES, d["lines"]):
+        if not text or text == "(not shown)":
+            bad.append(f"instruction line {name} is {text!r}")
+    if len(set(d["lines"])) != len(INSTRUCTION_LINES):
+        bad.append(f"the instruction lines repeat: {d['lines']}")
+    if bad:
+        raise TestFailure(f"after {how}: " + "; ".join(bad))
+
+
+def check_f1_instructions_and_escape(page, sim):
+    page.load()
+    before = page.state()
+    page.b.key("F1")
+    instructions_open(page, "F1")
+    page.b.key("Escape")
+    page.wait(lambda: not page.dialog_open("frmInstructBox"), "Esc to close the instructions", 3)
+    ps.expect_same_state(page.state(), before, "after the instructions", than="before")
+
+
+def check_help_menu_by_keys(page, sim):
+    """Alt+H opens the Help menu with its first item, Playing Instructions,
+    chosen: Enter opens them, and Enter on their OK closes them."""
+    page.load()
+    page.b.key("h", alt=True)
+    page.wait(lambda: page.b.evaluate("document.querySelector('[data-name=\"mnuInstructions\"]')"
+                                      "?.checkVisibility() ?? false"), "Alt+H to open the Help menu", 3)
+    page.b.key("Enter")
+    instructions_open(page, "Alt+H, Enter")
+    page.b.key("Enter")
+    page.wait(lambda: not page.dialog_open("frmInstructBox"), "Enter to close the instructions", 3)
+    if page.b.evaluate("document.querySelector('[data-name=\"mnuInstructions\"]').checkVisibility()"):
+        raise TestFailure("the Help menu is still open after its item was chosen")
+
+
+def check_about_box_by_keys(page, sim):
+    """Alt+H, Down, Enter opens the About box with the version the driver
+    prints; Esc closes it, and the game stood untouched."""
+    version = sim.version()
+    page.load()
+    before = page.state()
+    page.b.key("h", alt=True)
+    page.wait(lambda: page.b.evaluate("document.querySelector('[data-name=\"mnuAbout\"]')"
+                                      "?.checkVisibility() ?? false"), "Alt+H to open the Help menu", 3)
+    page.b.key("ArrowDown")
+    page.b.key("Enter")
+    page.wait(lambda: page.dialog_open("aboutBox"), "the About box", 3)
+    text = page.b.evaluate("document.querySelector('dialog[data-name=\"aboutBox\"]').textContent")
+    for want in ("About Dulmar", f"Dulmar {version}", "MIT licence"):
+        if want not in text:
+            raise TestFailure(f"the About box does not say {want!r}: {text!r}")
+    page.b.key("Escape")
+    page.wait(lambda: not page.dialog_open("aboutBox"), "Esc to close the About box", 3)
+    ps.expect_same_state(page.state(), before, "after the About box", than="before")
+
+
+def check_lost_white_ball_and_new_game(page, sim):
+    want, boxes = sim.shot(*LOSES_WHITE, 6000)
+    if boxes != [{"message": "Please try again!", "title": "Dulmar"}]:
+        raise TestFailure(f"dulmar-sim no longer loses the white ball with a shot from {LOSES_WHITE} "
+                          f"({boxes}): pick another shot")
+    page.load()
+    page.b.double_click(*page.at_table(*LOSES_WHITE))
+    page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 6)
+    box = page.b.evaluate("""(() => { const d = document.querySelector('dialog[data-name="endBox"]');
+        return {modal: d.matches(':modal'), text: d.textContent,
+                message: d.querySelector('[data-name="endText"]')?.textContent?.trim()}; })()""")
+    bad = []
+    if box["message"] != "Please try again!":
+        bad.append(f"the end box says {box['message']!r}, not 'Please try again!'")
+    if "Dulmar" not in box["text"]:
+        bad.append(f"the end box has no title 'Dulmar': its whole text is {box['text']!r}")
+    if not box["modal"]:
+        bad.append("the end box is not modal")
+    if bad:
+        raise TestFailure("; ".join(bad))
+    # The box holds the game: nothing moves behind it.
+    held = page.state()
+    time.sleep(0.3)
+    ps.expect_same_state(page.state(), held, "while the end box is open", than="before")
+    page.b.move(*page.centre('[data-name="endOK"]'))
+    page.b.click(*page.centre('[data-name="endOK"]'))
+    page.wait(lambda: not page.dialog_open("endBox"), "OK to close the end box", 3)
+    # The box's close event, a moment later, starts the new game.
+    page.wait(lambda: page.state()["ShotCount"] == 0, "a new game after OK", 2)
+    ps.expect_same_state(page.state(), want, "the new game after OK")
+    for name, text in (("Text1", "Shots : 0"), ("Text2", "Balls left : 9")):
+        if page.value(name) != text:
+            raise TestFailure(f"{name} shows {page.value(name)!r} in the new game, not {text!r}")
+
+
+if __name__ == "__main__":
+    ps.main([check_double_click_shoots, check_f1_instructions_and_escape, check_help_menu_by_keys,
+             check_about_box_by_keys, check_lost_white_ball_and_new_game], __doc__)
