@@ -33,6 +33,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -295,6 +296,8 @@ def measure_engine(web, native, repeats, rounds):
 
 
 def main():
+    # Stopped from outside, it still ends its Chromium and its copies.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--web", default=os.path.join(ROOT, "build-web"))
