@@ -171,7 +171,8 @@ def _stat(pid):
     return int(fields[1]), int(fields[11]) + int(fields[12])
 
 
-def _schedstat_ns(pid):
+def schedstat_ns(pid):
+    """Run time of all threads of PID, in ns (0 when it is gone)."""
     total = 0
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
@@ -210,7 +211,7 @@ def tree_cpu(root):
         st = _stat(pid)
         if st is None:
             continue
-        run_ns = _schedstat_ns(pid)
+        run_ns = schedstat_ns(pid)
         ticks += st[1]
         ns += run_ns
         per_process[pid] = (st[1], run_ns)

@@ -65,6 +65,21 @@ def serve(directory):
     return server
 
 
+def run_ns_by_process():
+    """{pid: run time in ns} of every process of the machine."""
+    out = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            out[int(name)] = devtools.schedstat_ns(int(name))
+    return out
+
+
+def others_ms(before, after, excluded):
+    """Run time, in ms, of the processes not in EXCLUDED between two
+    readings; a process started in between counts whole."""
+    return sum(ns - before.get(pid, 0) for pid, ns in after.items() if pid not in excluded) / 1e6
+
+
 def machine_busy_ticks():
     """Busy clock ticks of the whole machine, all cores, from /proc/stat."""
     with open("/proc/stat") as f:
@@ -120,7 +135,7 @@ def run_page(name, url, script=None):
         time.sleep(max(0.0, SETTLE_S - (now - started) / 1000))
 
         t0 = time.monotonic()
-        m0 = machine_busy_ticks()
+        all0 = run_ns_by_process()
         ticks0, ns0, per0 = c.cpu()
         k0 = c.evaluate(ticks_expr)
         f0 = c.evaluate(frames_expr)
@@ -130,7 +145,7 @@ def run_page(name, url, script=None):
         f1 = c.evaluate(frames_expr)
         h1 = c.evaluate("window.benchHarnessMs || 0")
         ticks1, ns1, per1 = c.cpu()
-        m1 = machine_busy_ticks()
+        all1 = run_ns_by_process()
         t1 = time.monotonic()
         wall = t1 - t0
         fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
@@ -143,7 +158,7 @@ def run_page(name, url, script=None):
             "frames_per_s": (f1 - f0) / wall,
             "harness_pct": 100 * (h1 - h0) / 1000 / wall,
             # Everything else this machine ran meanwhile, this script included.
-            "others_pct": 100 * ((m1 - m0) - (ticks1 - ticks0)) / CLK_TCK / wall,
+            "others_pct": 100 * others_ms(all0, all1, set(per0) | set(per1)) / 1000 / wall,
             "kinds_pct": {k: 100 * v / 1000 / wall
                           for k, v in sorted(kinds(per0, per1).items())},
         }
