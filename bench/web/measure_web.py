@@ -49,6 +49,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 SETTLE_S = 1.5  # from the balls' start to the measuring window
+QUIET_PCT = 5  # % of a core that others may take in a round called quiet
 WINDOW_S = 5.0
 
 
@@ -228,6 +229,11 @@ def measure_roll(web, rounds):
         text = ", ".join(f"{k} {med(x['kinds_pct'].get(k, 0) for x in results[name]):.2f}"
                          for k in all_kinds)
         print(f"{name} by process, median %: {text}")
+    quiet = [r for r, f, d in zip(ratios, results["floor"], results["dulmar"])
+             if f["others_pct"] < QUIET_PCT and d["others_pct"] < QUIET_PCT]
+    if quiet:
+        print(f"rounds where nothing else ran (others < {QUIET_PCT}% for both): {len(quiet)}, "
+              f"median ratio {med(quiet):.3f}")
     print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 1.0); "
           f"less the harness's own time: {med(ratios_bare):.3f}")
 
