@@ -308,21 +308,38 @@
     };
 
     // A zoom, or a move to another screen, changes the device pixel ratio:
-    // the pictures are made again at the new one.
-    window.addEventListener("resize", () => {
+    // the pictures are made again at the new one. A change of ratio alone
+    // fires no resize, so the page also watches the ratio itself; and a
+    // resize can come before the new ratio, so both are read at the next
+    // frame.
+    const rescaleNow = () => {
       centre();
       if ((window.devicePixelRatio || 1) === dpr) return;
       makePictures();
       dirty = true;
       wholeTable = true;
       schedule();
-    });
+    };
+    const rescale = () => requestAnimationFrame(rescaleNow);
+    const watchRatio = () => {
+      const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      query.addEventListener(
+        "change",
+        () => {
+          rescale();
+          watchRatio();
+        },
+        { once: true },
+      );
+    };
+    window.addEventListener("resize", rescale);
     document.addEventListener("visibilitychange", () => {
       if (!document.hidden) schedule();
     });
 
     makePictures();
     centre();
+    watchRatio();
     shots.value = text(M._dm_text(0));
     ballsLeft.value = text(M._dm_text(1));
     info.textContent = text(M._dm_text(2));

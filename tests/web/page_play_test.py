@@ -45,9 +45,12 @@ def check_no_trails_after_a_break(page, sim):
         return [shot.in_table(x, y) for y in range(464) for x in range(315)]
 
     moved = table_pixels()
-    page.viewport(1024, 768, 2)
-    page.after_frames(2)
+    width = "document.querySelector('[data-name=\"PicBk\"] canvas').width"
+    # A zoom to 200 %: half as many CSS pixels, each two device pixels wide.
+    page.viewport(512, 384, 2)
+    page.wait(lambda: page.b.evaluate(width) == 630, "the table made again at scale 2", 3)
     page.viewport(1024, 768, 1)
+    page.wait(lambda: page.b.evaluate(width) == 315, "the table made again at scale 1", 3)
     page.after_frames(2)
     whole = table_pixels()
     differ = [(i % 315, i // 315) for i, (a, b) in enumerate(zip(moved, whole)) if a != b]
