@@ -96,8 +96,10 @@
     // A ball is drawn at the device pixel nearest its place.
     const snap = (v) => Math.floor(v * dpr + 0.5);
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
-    const paint = () => {
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
+    // Where each ball was last drawn, in device pixels (null: not shown).
+    const shown = [];
+    const placeOf = (n) => (M._dm_ball_visible(n) ? { x: snap(M._dm_ball_left(n)), y: snap(M._dm_ball_top(n)) } : null);
+    const drawAll = () => {
       ctx.drawImage(tablePicture, 0, 0);
       const lines = M._dm_line_count();
       if (lines > 0) {
@@ -115,11 +117,39 @@
         ctx.setTransform(1, 0, 0, 1, 0, 0);
       }
       // Ball 10 last: it lies on top where balls overlap.
-      for (let n = 1; n <= 10; ++n) {
-        if (!M._dm_ball_visible(n)) continue;
-        ctx.drawImage(ballPictures[n], snap(M._dm_ball_left(n)), snap(M._dm_ball_top(n)));
+      for (let n = 1; n <= 10; ++n) if (shown[n]) ctx.drawImage(ballPictures[n], shown[n].x, shown[n].y);
+    };
+    // Repaints everything after a change of lines or of scale; otherwise
+    // only the squares that moved balls leave and enter, so that the
+    // browser composites a few small rectangles a frame, not the table.
+    const paint = (whole, balls) => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      if (whole) {
+        for (let n = 1; n <= 10; ++n) shown[n] = placeOf(n);
+        drawAll();
+        page.frames += 1;
+        return;
       }
-      page.frames += 1;
+      const side = ballPictures[1].width;
+      ctx.save();
+      ctx.beginPath();
+      let any = false;
+      for (let n = 1; n <= 10; ++n) {
+        if (!(balls & (1 << (n - 1)))) continue;
+        const was = shown[n];
+        const next = placeOf(n);
+        if (was && next && was.x === next.x && was.y === next.y) continue;
+        if (was) ctx.rect(was.x, was.y, side, side);
+        if (next) ctx.rect(next.x, next.y, side, side);
+        shown[n] = next;
+        any = true;
+      }
+      if (any) {
+        ctx.clip();
+        drawAll();
+        page.frames += 1;
+      }
+      ctx.restore();
     };
 
     // --- One frame: the rules' clock runs up to this moment, then the page
@@ -127,6 +157,8 @@
     // or something is left to paint; a hidden page gets none, and the rules
     // hold the game still for all but the last 100 ms of such a gap.
     let dirty = true;
+    let wholeTable = true;
+    let movedBalls = 0;
     let frameRequest = 0;
     let endBoxShown = false;
     const endBox = named("endBox");
@@ -134,6 +166,8 @@
     const collect = () => {
       const c = M._dm_take_changes();
       if (c & (CHANGED_BALLS | CHANGED_LINES)) dirty = true;
+      if (c & CHANGED_LINES) wholeTable = true;
+      movedBalls |= c & CHANGED_BALLS;
       if (c & CHANGED_SHOTS) shots.value = text(M._dm_text(0));
       if (c & CHANGED_BALLS_LEFT) ballsLeft.value = text(M._dm_text(1));
       if (c & CHANGED_INFO) info.textContent = text(M._dm_text(2));
@@ -151,8 +185,10 @@
       if (page.afterAdvance) page.afterAdvance();
       collect();
       if (dirty) {
+        paint(wholeTable, movedBalls);
         dirty = false;
-        paint();
+        wholeTable = false;
+        movedBalls = 0;
       }
       schedule();
     };
@@ -272,20 +308,38 @@
     };
 
     // A zoom, or a move to another screen, changes the device pixel ratio:
-    // the pictures are made again at the new one.
-    window.addEventListener("resize", () => {
+    // the pictures are made again at the new one. A change of ratio alone
+    // fires no resize, so the page also watches the ratio itself; and a
+    // resize can come before the new ratio, so both are read at the next
+    // frame.
+    const rescaleNow = () => {
       centre();
       if ((window.devicePixelRatio || 1) === dpr) return;
       makePictures();
       dirty = true;
+      wholeTable = true;
       schedule();
-    });
+    };
+    const rescale = () => requestAnimationFrame(rescaleNow);
+    const watchRatio = () => {
+      const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      query.addEventListener(
+        "change",
+        () => {
+          rescale();
+          watchRatio();
+        },
+        { once: true },
+      );
+    };
+    window.addEventListener("resize", rescale);
     document.addEventListener("visibilitychange", () => {
       if (!document.hidden) schedule();
     });
 
     makePictures();
     centre();
+    watchRatio();
     shots.value = text(M._dm_text(0));
     ballsLeft.value = text(M._dm_text(1));
     info.textContent = text(M._dm_text(2));

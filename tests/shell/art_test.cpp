@@ -231,11 +231,13 @@ void ArtTest::webBallsMatchTheDesktop() {
                     const QRgb b = web.pixel(x, y);
                     worstAlpha = std::max(worstAlpha, std::abs(qAlpha(a) - qAlpha(b)));
                     if (qAlpha(a) == 255 && qAlpha(b) == 255)
-                        worstColour = std::max({worstColour, std::abs(qRed(a) - qRed(b)),
-                                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                        worstColour =
+                            std::max({worstColour, std::abs(qRed(a) - qRed(b)),
+                                      std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
                 }
             const QString where = QStringLiteral("ball %1 at scale %2").arg(ball).arg(dpr);
-            QVERIFY2(worstAlpha <= 100, qPrintable(where + QStringLiteral(": alpha off by %1").arg(worstAlpha)));
+            QVERIFY2(worstAlpha <= 100,
+                     qPrintable(where + QStringLiteral(": alpha off by %1").arg(worstAlpha)));
             QVERIFY2(worstColour <= 128,
                      qPrintable(where + QStringLiteral(": an opaque pixel off by %1").arg(worstColour)));
         }

@@ -31,6 +31,33 @@ def check_double_click_shoots(page, sim):
     ps.expect_same_state(page.wait_rest(), want, "after the shot")
 
 
+def check_no_trails_after_a_break(page, sim):
+    """The page repaints only the squares that balls leave and enter: after a
+    break has scattered the rack, the table must look exactly as a whole
+    repaint draws it (forced by a change of scale and back)."""
+    page.load()
+    page.b.double_click(*page.at_table(*BELOW_WHITE))
+    page.wait_rest()
+    page.after_frames(2)
+
+    def table_pixels():
+        shot = page.shot(client_only=True)
+        return [shot.in_table(x, y) for y in range(464) for x in range(315)]
+
+    moved = table_pixels()
+    width = "document.querySelector('[data-name=\"PicBk\"] canvas').width"
+    # A zoom to 200 %: half as many CSS pixels, each two device pixels wide.
+    page.viewport(512, 384, 2)
+    page.wait(lambda: page.b.evaluate(width) == 630, "the table made again at scale 2", 3)
+    page.viewport(1024, 768, 1)
+    page.wait(lambda: page.b.evaluate(width) == 315, "the table made again at scale 1", 3)
+    page.after_frames(2)
+    whole = table_pixels()
+    differ = [(i % 315, i // 315) for i, (a, b) in enumerate(zip(moved, whole)) if a != b]
+    if differ:
+        raise TestFailure(f"{len(differ)} table pixels differ from a whole repaint, first at {differ[:5]}")
+
+
 def instructions_open(page, how):
     page.wait(lambda: page.dialog_open("frmInstructBox"), f"{how} to open the instructions", 3)
     d = page.b.evaluate(f"""(() => {{
@@ -143,5 +170,5 @@ def check_lost_white_ball_and_new_game(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_double_click_shoots, check_f1_instructions_and_escape, check_help_menu_by_keys,
+    ps.main([check_double_click_shoots, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
              check_about_box_by_keys, check_lost_white_ball_and_new_game], __doc__)
