@@ -61,6 +61,29 @@ def check_loads_clean(page, sim):
     ps.expect_same_state(page.state(), sim.run("dump\n")[0], "the game at the start")
 
 
+def check_keeps_nothing(page, sim):
+    """After a shot, a new game and the instructions, the page has set no
+    cookie and stored nothing, and its policy lets it connect nowhere."""
+    page.load()
+    page.b.double_click(*page.at_table(160, 430))
+    page.wait(lambda: page.state()["ShotCount"] == 1, "the shot", 2)
+    page.b.key("F2")
+    page.b.key("F1")
+    page.b.key("Escape")
+    kept = page.b.evaluate("""(async () => ({
+        cookie: document.cookie, local: localStorage.length, session: sessionStorage.length,
+        databases: (await indexedDB.databases()).length,
+        caches: (await caches.keys()).length}))()""", await_promise=True)
+    if kept != {"cookie": "", "local": 0, "session": 0, "databases": 0, "caches": 0}:
+        raise TestFailure(f"the page kept something: {kept}")
+    cookies = page.b.send("Network.getAllCookies", {}).get("cookies", [])
+    if cookies:
+        raise TestFailure(f"the browser holds cookies: {cookies}")
+    policy = page.b.evaluate("document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')?.content")
+    if not policy or "default-src 'none'" not in policy or "connect-src data:" not in policy:
+        raise TestFailure(f"the page's policy does not forbid connections: {policy!r}")
+
+
 def check_table_and_rack(page, sim):
     page.load()
     layout(page)
@@ -195,5 +218,5 @@ def check_accessible_and_keyboard(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_loads_clean, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
+    ps.main([check_loads_clean, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
              check_accessible_and_keyboard], __doc__)
