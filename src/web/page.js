@@ -249,6 +249,7 @@
       // Made afresh at each opening: whatever was typed is gone.
       for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
       openDialog(instructions);
+      narrowToFit([...instructions.querySelectorAll(".line:not(.enjoy)")]);
       named("cmdOK", instructions).focus();
     };
     const menus = setUpMenus({ mnuNew: newGame, mnuInstructions: showInstructions, mnuAbout: () => openDialog(about) });
@@ -352,6 +353,26 @@
     tableBox.focus({ preventScroll: true });
   }
 
+  // The lines were written for a narrow face; where this one is wider, they
+  // are narrowed (squeezed across, never made smaller) until the longest
+  // fits its box, in steps of 2 %, as the desktop does.
+  function narrowToFit(lines) {
+    if (lines.length === 0) return;
+    const style = getComputedStyle(lines[0]);
+    const measure = document.createElement("canvas").getContext("2d");
+    measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    const widest = Math.max(...lines.map((line) => measure.measureText(line.value).width));
+    const width = parseFloat(lines[0].dataset.width);
+    // Two pixels each side, and one for the caret.
+    const room = width - 6;
+    let stretch = 100;
+    while (stretch > 50 && (widest * stretch) / 100 > room) stretch -= 2;
+    for (const line of lines) {
+      line.style.width = `${(width * 100) / stretch}px`;
+      line.style.transform = stretch === 100 ? "" : `scaleX(${stretch / 100})`;
+    }
+  }
+
   function openDialog(dialog) {
     if (!dialog.open) dialog.showModal();
   }
@@ -394,6 +415,7 @@
       box.setAttribute("aria-label", `Instructions, line ${i + 1}`);
       const [x, y, w, h] = line.rect;
       Object.assign(box.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+      box.dataset.width = String(w);
       body.appendChild(box);
     });
     const [x, y, w, h] = spec.ok;

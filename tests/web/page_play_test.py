@@ -63,8 +63,15 @@ def instructions_open(page, how):
     d = page.b.evaluate(f"""(() => {{
         const d = document.querySelector('dialog[data-name="frmInstructBox"]');
         const r = d.getBoundingClientRect();
+        const ok = d.querySelector('[data-name="cmdOK"]');
+        const o = ok.getBoundingClientRect();
         return {{modal: d.matches(':modal'), focus: document.activeElement?.dataset?.name ?? null,
                  inside: d.contains(document.activeElement),
+                 okOnTop: document.elementFromPoint(o.left + o.width / 2, o.top + o.height / 2) === ok,
+                 cut: {INSTRUCTION_LINES}.filter(n => {{
+                     const e = d.querySelector(`[data-name="${{n}}"]`);
+                     return e && e.scrollWidth > e.clientWidth;
+                 }}),
                  lines: {INSTRUCTION_LINES}.map(n => {{
                      const e = d.querySelector(`[data-name="${{n}}"]`);
                      if (!e) return null;
@@ -82,6 +89,10 @@ def instructions_open(page, how):
     for name, text in zip(INSTRUCTION_LINES, d["lines"]):
         if not text or text == "(not shown)":
             bad.append(f"instruction line {name} is {text!r}")
+    if not d["okOnTop"]:
+        bad.append("the OK button is covered")
+    if d["cut"]:
+        bad.append(f"the ends of lines {d['cut']} are cut off")
     if len(set(d["lines"])) != len(INSTRUCTION_LINES):
         bad.append(f"the instruction lines repeat: {d['lines']}")
     if bad:
