@@ -2,7 +2,8 @@
 # Follows the README on a fresh clone of the committed tree: the play
 # command of "Set up and play" (with --build-only, so that no game starts),
 # then the commands of "Install from the package" up to the install itself,
-# which is only checked to name the package the steps made. The commands
+# which is only checked to name the package the steps made, then the web
+# page's command (with --build-only, so that no server starts). The commands
 # are read from the README, so that it cannot drift from what works.
 set -eu -o pipefail
 src=${1:?usage: readme_sequence_test.sh SOURCE_DIR}
@@ -50,4 +51,20 @@ dpkg-deb -c "$debs" >"$tmp/contents" || fail "dpkg-deb cannot read $debs"
 grep -q '\./usr/games/dulmar$' "$tmp/contents" || fail "$debs has no /usr/games/dulmar"
 # play.sh built neither tests nor benchmarks.
 [ ! -e build/tests ] && [ ! -e build/bench ] || fail "play.sh's build made tests or benchmarks: $(ls build)"
-echo "made $debs; ok"
+echo "made $debs"
+
+# The README's third command, for the web page, with --build-only so that
+# no server starts; where Emscripten is installed.
+web=$(block "Set up and play" | sed 's/ *#.*//' | grep -m1 '^scripts/web\.sh$') ||
+    fail "no line scripts/web.sh in the README's \"Set up and play\""
+if command -v em++ >/dev/null; then
+    echo "+ $web --build-only"
+    $web --build-only >"$tmp/web.log" 2>&1 || fail "$web failed: $(tail -n 30 "$tmp/web.log")"
+    for f in index.html dulmar.js page.js dulmar.css; do
+        [ -s "build-web/web/$f" ] || fail "$web made no build-web/web/$f"
+    done
+    grep -q "127.0.0.1" scripts/web.sh || fail "scripts/web.sh serves beyond this machine"
+else
+    echo "em++ is not installed: the web page's step is left out"
+fi
+echo "ok"
