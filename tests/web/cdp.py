@@ -195,6 +195,9 @@ class Browser:
         import websocket
 
         self.server = StaticServer(web_dir)
+        self.web_dir = os.path.abspath(web_dir)
+        # The page's own folder read as files (file://), when a check opens it so.
+        self.file_origin = "file://" + self.web_dir + "/"
         self.profile = tempfile.mkdtemp(prefix="dulmar-web-")
         self.proc = None
         self.ws = None
@@ -352,11 +355,13 @@ class Browser:
 
     # -- the page
 
-    def open(self, path="index.html", ready=None, timeout=30):
-        """Loads the page from the local server; then waits for the promise
-        that the expression ready gives, if any."""
+    def open(self, path="index.html", ready=None, timeout=30, from_file=False):
+        """Loads the page from the local server (or straight from its folder
+        as a file); then waits for the promise that the expression ready
+        gives, if any."""
         since = self.mark()
-        reply = self.send("Page.navigate", {"url": f"{self.server.origin}/{path}"})
+        base = self.file_origin.rstrip("/") if from_file else self.server.origin
+        reply = self.send("Page.navigate", {"url": f"{base}/{path}"})
         if reply.get("errorText"):
             raise TestFailure(f"loading the page failed: {reply['errorText']}")
         self.wait_event("Page.loadEventFired", since=since, timeout=timeout)
@@ -462,7 +467,7 @@ class Browser:
                 out.append(f"log {e['level']} ({e['source']}): {e['text']} {e.get('url', '')}")
             elif method == "Network.requestWillBeSent":
                 url = p["request"]["url"]
-                if not (url.startswith(origin) or url.startswith("data:") or url.startswith("blob:")):
+                if not any(url.startswith(o) for o in (origin, self.file_origin, "data:", "blob:")):
                     out.append(f"request outside the local server: {url}")
             elif method == "Target.targetCreated":
                 t = p["targetInfo"]

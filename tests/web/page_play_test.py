@@ -31,6 +31,22 @@ def check_double_click_shoots(page, sim):
     ps.expect_same_state(page.wait_rest(), want, "after the shot")
 
 
+def check_plays_from_a_file(page, sim):
+    """Opened straight from its folder (file://), with no server, the page
+    loads its fonts and plays the driver's game."""
+    page.viewport(1024, 768, 1)
+    page.b.open(ready="window.dulmar.ready", from_file=True)
+    url = page.b.evaluate("location.href")
+    if not url.startswith("file://"):
+        raise TestFailure(f"the page was not opened from a file: {url}")
+    fonts = page.b.evaluate("document.fonts.load('10.6667px \"Dulmar Sans\"').then(f => f.length)", True)
+    if not fonts:
+        raise TestFailure("the page's font did not load from a file")
+    page.b.double_click(*page.at_table(*BELOW_WHITE))
+    want, _ = sim.shot(*BELOW_WHITE)
+    ps.expect_same_state(page.wait_rest(), want, "after the shot, from a file")
+
+
 def check_no_trails_after_a_break(page, sim):
     """The page repaints only the squares that balls leave and enter: after a
     break has scattered the rack, the table must look exactly as a whole
@@ -181,5 +197,5 @@ def check_lost_white_ball_and_new_game(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_double_click_shoots, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
+    ps.main([check_double_click_shoots, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
              check_about_box_by_keys, check_lost_white_ball_and_new_game], __doc__)
