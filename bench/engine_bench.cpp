@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine_setup.h"
 #include "game/game.h"
 
 // Every heap allocation of the process is counted, so the benchmark can
@@ -30,24 +31,8 @@ namespace {
 
 using dulmar::Game;
 
-// All ten balls rolling in open cloth, away from each other.
-void setUpRolling(Game& game) {
-    for (int n = 1; n <= dulmar::kBalls; ++n) {
-        const float l = 60.0f + 36.0f * static_cast<float>((n - 1) % 5);
-        const float t = 80.0f + 150.0f * static_cast<float>((n - 1) / 5);
-        game.placeBall(n, l, t);
-        game.state().velX(n) = 0.5f;
-        game.state().velY(n) = 0.75f;
-        game.setTimerPeriod(n, dulmar::kTimerPeriodMs);
-        game.setTimerEnabled(n, true);
-    }
-}
-
-// Until every timer has stopped; a ball parked for good in a pocket it was
-// already counted in never stops, so give up after a minute of table time.
-void runToRest(Game& game) {
-    while (game.nextDue() != dulmar::kNever && game.now() < 60'000) game.runUntil(game.now() + 20);
-}
+using dulmar::bench::runToRest;
+using dulmar::bench::setUpRolling;
 
 void BM_BallTick(benchmark::State& st) {
     Game game;

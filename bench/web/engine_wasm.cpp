@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../engine_setup.h"
 #include "game/game.h"
 
 namespace {
@@ -22,22 +23,8 @@ using dulmar::Game;
 
 constexpr double kMinBatchMs = 300;
 
-// As engine_bench: all ten balls rolling in open cloth, away from each other.
-void setUpRolling(Game& game) {
-    for (int n = 1; n <= dulmar::kBalls; ++n) {
-        const float l = 60.0f + 36.0f * static_cast<float>((n - 1) % 5);
-        const float t = 80.0f + 150.0f * static_cast<float>((n - 1) / 5);
-        game.placeBall(n, l, t);
-        game.state().velX(n) = 0.5f;
-        game.state().velY(n) = 0.75f;
-        game.setTimerPeriod(n, dulmar::kTimerPeriodMs);
-        game.setTimerEnabled(n, true);
-    }
-}
-
-void runToRest(Game& game) {
-    while (game.nextDue() != dulmar::kNever && game.now() < 60'000) game.runUntil(game.now() + 20);
-}
+using dulmar::bench::runToRest;
+using dulmar::bench::setUpRolling;
 
 // Keeps the optimiser from dropping work whose result nobody reads.
 volatile double g_sink = 0;

@@ -50,13 +50,13 @@
     place(tableBox, layout.table);
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
-    const panel = (spec) => {
-      const el = named(spec.name);
-      place(el, spec.rect);
-      el.style.color = spec.text;
+    const panel = (look) => {
+      const el = named(look.name);
+      place(el, look.rect);
+      el.style.color = look.text;
       el.style.backgroundColor = layout.panelBackground;
-      el.setAttribute("aria-label", spec.label);
-      el.setAttribute("aria-description", spec.description);
+      el.setAttribute("aria-label", look.label);
+      el.setAttribute("aria-description", look.description);
       return el;
     };
     const info = panel(layout.info);
@@ -377,37 +377,37 @@
     if (!dialog.open) dialog.showModal();
   }
 
-  // The instructions dialog's controls, back to front, placed as the
-  // description says; OK comes first in the keyboard order.
-  function buildInstructions(dialog, spec) {
-    dialog.querySelector(".title").textContent = spec.title;
+  // The instructions dialog's controls, back to front, placed where the
+  // game's look puts them; OK comes first in the keyboard order.
+  function buildInstructions(dialog, layout) {
+    dialog.querySelector(".title").textContent = layout.title;
     const body = dialog.querySelector(".body");
-    body.style.width = `${spec.size[0]}px`;
-    body.style.height = `${spec.size[1]}px`;
+    body.style.width = `${layout.size[0]}px`;
+    body.style.height = `${layout.size[1]}px`;
     body.style.overflow = "hidden";
     const ok = named("cmdOK", dialog);
     const area = named("txtInstruct", dialog);
     area.style.left = "0px";
     area.style.top = "0px";
-    area.style.width = `${spec.size[0]}px`;
+    area.style.width = `${layout.size[0]}px`;
     // Taller than the dialog on purpose: it is the grey backdrop of all of it.
     area.style.height = "401px";
-    area.style.backgroundColor = spec.background;
+    area.style.backgroundColor = layout.background;
     area.tabIndex = 0;
     // The six line boxes lie 16 pixels apart but are up to 19 high: a panel
     // behind them paints their background once, so that no box covers the
     // tails of the letters above it.
-    const first = spec.lines[0].rect;
-    const sixth = spec.lines[5].rect;
+    const first = layout.lines[0].rect;
+    const sixth = layout.lines[5].rect;
     const linePanel = dialog.querySelector(".linepanel");
     linePanel.style.left = `${first[0]}px`;
     linePanel.style.top = `${first[1]}px`;
     linePanel.style.width = `${first[2]}px`;
     linePanel.style.height = `${sixth[1] + sixth[3] - first[1]}px`;
-    spec.lines.forEach((line, i) => {
+    layout.lines.forEach((line, i) => {
       const box = document.createElement("input");
       box.type = "text";
-      box.className = i === spec.lines.length - 1 ? "line enjoy" : "line";
+      box.className = i === layout.lines.length - 1 ? "line enjoy" : "line";
       box.dataset.name = line.name;
       box.dataset.text = line.text;
       box.spellcheck = false;
@@ -418,7 +418,7 @@
       box.dataset.width = String(w);
       body.appendChild(box);
     });
-    const [x, y, w, h] = spec.ok;
+    const [x, y, w, h] = layout.ok;
     Object.assign(ok.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
     // Keyboard order: OK, the backdrop, the lines; drawing order: OK on top.
     body.insertBefore(ok, area);

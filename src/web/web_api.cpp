@@ -45,28 +45,19 @@ void appendColour(std::string& o, std::uint32_t rgb) {
     o += buf;
 }
 
-void appendText(std::string& o, const char* s) {
-    o += '"';
-    for (const char* p = s; *p; ++p) {
-        if (*p == '"' || *p == '\\') o += '\\';
-        o += *p;
-    }
-    o += '"';
-}
-
 void appendPanel(std::string& o, const char* key, const look::Panel& p) {
     o += '"';
     o += key;
     o += "\": {\"name\": ";
-    appendText(o, p.objectName);
+    dulmar::appendJsonString(o, p.objectName);
     o += ", \"rect\": ";
     appendRect(o, p.place);
     o += ", \"text\": ";
     appendColour(o, p.text);
     o += ", \"label\": ";
-    appendText(o, p.accessibleName);
+    dulmar::appendJsonString(o, p.accessibleName);
     o += ", \"description\": ";
-    appendText(o, p.description);
+    dulmar::appendJsonString(o, p.description);
     o += "}";
 }
 
@@ -201,9 +192,9 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     o += ", \"ballSize\": " + std::to_string(look::kBallSize);
     o += ", \"linePen\": " + std::to_string(look::kLinePenWidth);
     o += ", \"tableName\": ";
-    appendText(o, look::kTableName);
+    dulmar::appendJsonString(o, look::kTableName);
     o += ", \"tableDescription\": ";
-    appendText(o, look::kTableDescription);
+    dulmar::appendJsonString(o, look::kTableDescription);
     o += ", \"panelBackground\": ";
     appendColour(o, look::kPanelBackground);
     o += ", ";
@@ -216,7 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     appendPanel(o, "clock", look::kClockPanel);
     o += ", \"clockPeriod\": " + std::to_string(look::kClockPeriodMs);
     o += ", \"instructions\": {\"title\": ";
-    appendText(o, look::kInstructionsTitle);
+    dulmar::appendJsonString(o, look::kInstructionsTitle);
     o += ", \"size\": [" + std::to_string(look::kInstructionsWidth) + ", " +
          std::to_string(look::kInstructionsHeight) + "], \"ok\": ";
     appendRect(o, look::kInstructionsOk);
@@ -226,11 +217,11 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     for (std::size_t i = 0; i < look::kInstructionLines.size(); ++i) {
         const look::InstructionLine& l = look::kInstructionLines[i];
         o += i == 0 ? "{\"name\": " : ", {\"name\": ";
-        appendText(o, l.objectName);
+        dulmar::appendJsonString(o, l.objectName);
         o += ", \"rect\": ";
         appendRect(o, l.place);
         o += ", \"text\": ";
-        appendText(o, l.text);
+        dulmar::appendJsonString(o, l.text);
         o += "}";
     }
     o += "]}}";

@@ -106,6 +106,8 @@ void appendFloat(std::string& out, float v) {
     out += buf;
 }
 
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
     for (const char c : s) {
@@ -123,6 +125,8 @@ void appendJsonString(std::string& out, std::string_view s) {
     }
     out += '"';
 }
+
+namespace {
 
 class Interpreter {
 public:

@@ -39,6 +39,9 @@ int runScript(std::istream& in, std::ostream& out, std::ostream& err, const Scri
 // The whole state as one JSON line, without the newline.
 std::string dumpJson(const Game& game);
 
+// Appends s to out as a JSON string, quoted and escaped.
+void appendJsonString(std::string& out, std::string_view s);
+
 // A word from the input as an error message shows it: its first 40 bytes,
 // then "..." if it was longer; control characters and bytes that are not
 // part of valid UTF-8 are written as \xNN, so the message stays one
