@@ -277,7 +277,7 @@
     endBox.addEventListener("close", () => {
       if (!endBoxShown) return;
       endBoxShown = false;
-      input(() => M._dm_acknowledge_end_box(now()));
+      input(() => M._dm_end_box_closed(now()));
       tableBox.focus({ preventScroll: true });
     });
     for (const d of [instructions, about]) d.addEventListener("close", () => tableBox.focus({ preventScroll: true }));

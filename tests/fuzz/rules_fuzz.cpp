@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "game/game.h"
-#include "invariants.h"
+#include "game/invariants.h"
 
 namespace {
 
