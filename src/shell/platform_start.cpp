@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct HeldMessage {
 };
 
 QtMessageHandler previousHandler = nullptr;
+// Qt's Wayland plugin reads the compositor on a thread of its own, which
+// may report too while the application is being made. Recursive: a
+// message Qt writes while one is being held comes back here.
+std::recursive_mutex heldMutex;
 std::vector<HeldMessage> held;
 bool holding = false;
 QString requestedPlatform;
@@ -44,6 +49,7 @@ void writeLineAndExit(const QString& line) {
 // Everything Qt says while it starts is held: on success it is passed on,
 // on failure only the one line is written.
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard lock(heldMutex);
     if (type != QtFatalMsg) {
         held.push_back({type, context.category, context.file, context.function, context.line, text});
         return;
@@ -64,6 +70,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 // to stderr as libwayland would write them. libwayland keeps no way back
 // to its own writer, so this one stays.
 void waylandLog(const char* format, va_list args) {
+    const std::lock_guard lock(heldMutex);
     if (!holding) {
         std::vfprintf(stderr, format, args);
         return;
@@ -165,6 +172,7 @@ QString platformFailureLine(const QStringList& messages, const QString& fatal, c
 PlatformStartGuard::PlatformStartGuard(int argc, char** argv) {
     requestedPlatform = platformSetting(argc, argv);
     waylandSocket = waylandSocketPath();
+    const std::lock_guard lock(heldMutex);
     held.clear();
     holding = true;
     wl_log_set_handler_client(waylandLog);
@@ -179,8 +187,13 @@ void PlatformStartGuard::requireScreen() {
 
 PlatformStartGuard::~PlatformStartGuard() {
     qInstallMessageHandler(previousHandler);
-    holding = false;
-    for (const HeldMessage& m : std::exchange(held, {})) {
+    std::vector<HeldMessage> messages;
+    {
+        const std::lock_guard lock(heldMutex);
+        holding = false;
+        messages = std::exchange(held, {});
+    }
+    for (const HeldMessage& m : messages) {
         const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
                                          m.function.isNull() ? nullptr : m.function.constData(),
                                          m.category.constData());
