@@ -3,9 +3,10 @@
 # compositor, started as a Wayland desktop starts it (XDG_SESSION_TYPE and
 # WAYLAND_DISPLAY, no QT_QPA_PLATFORM) with a DISPLAY where no X server
 # answers: Qt's Wayland platform runs it, the window keeps its fixed size,
-# its title is empty, a screenshot shows the table and the rack at the same
-# pixels as under X11, and when the compositor stops, by a signal it handles
-# or one it cannot, the program ends promptly with a status and no core file.
+# its title is empty and its application id the desktop entry's, a
+# screenshot shows the table and the rack at the same pixels as under X11,
+# and when the compositor stops, by a signal it handles or one it cannot,
+# the program ends promptly with a status and no core file.
 set -eu -o pipefail
 bin=${1:?usage: wayland_window_test.sh PATH_TO_DULMAR}
 
@@ -104,6 +105,11 @@ max=$(awk '$1 == "max" { v = $2 "x" $3 } END { print v }' <<<"$sizes")
 title=$(sed -n 's/.*-> xdg_toplevel@[0-9]*\.set_title(\(.*\))$/\1/p' "$tmp/dulmar.log" | tail -n1)
 echo "title: $title"
 [ "$title" = '""' ] || fail "the window's title is $title, not empty"
+# A Wayland desktop finds the window's icon and name by its application
+# id, the desktop entry's name.
+app_id=$(sed -n 's/.*-> xdg_toplevel@[0-9]*\.set_app_id(\(.*\))$/\1/p' "$tmp/dulmar.log" | tail -n1)
+echo "application id: $app_id"
+[ "$app_id" = '"io.github.dulmar.Dulmar"' ] || fail "the window's application id is ${app_id:-not set}"
 
 # The screenshot, "x,y r,g,b" per pixel of the whole output. The
 # screenshooter waits for the compositor's next frame, and spins if that
