@@ -105,6 +105,10 @@ max=$(awk '$1 == "max" { v = $2 "x" $3 } END { print v }' <<<"$sizes")
 title=$(sed -n 's/.*-> xdg_toplevel@[0-9]*\.set_title(\(.*\))$/\1/p' "$tmp/dulmar.log" | tail -n1)
 echo "title: $title"
 [ "$title" = '""' ] || fail "the window's title is $title, not empty"
+# ... and before the window first shows, so that no task bar flashes it.
+title_line=$(grep -n -- '-> xdg_toplevel@[0-9]*\.set_title' "$tmp/dulmar.log" | tail -n1 | cut -d: -f1)
+shown_line=$(grep -n -- '-> wl_surface@[0-9]*\.attach' "$tmp/dulmar.log" | head -n1 | cut -d: -f1)
+[ "$title_line" -lt "$shown_line" ] || fail "the title was cleared only after the window was shown"
 # A Wayland desktop finds the window's icon and name by its application
 # id, the desktop entry's name.
 app_id=$(sed -n 's/.*-> xdg_toplevel@[0-9]*\.set_app_id(\(.*\))$/\1/p' "$tmp/dulmar.log" | tail -n1)
