@@ -115,14 +115,14 @@ app_id=$(sed -n 's/.*-> xdg_toplevel@[0-9]*\.set_app_id(\(.*\))$/\1/p' "$tmp/dul
 echo "application id: $app_id"
 [ "$app_id" = '"io.github.dulmar.Dulmar"' ] || fail "the window's application id is ${app_id:-not set}"
 
-# The screenshot, "x,y r,g,b" per pixel of the whole output. The
-# screenshooter waits for the compositor's next frame, and spins if that
-# never comes.
+# The screenshot, "x,y r,g,b" per pixel of what differs from the plain
+# background: the window with its frame. The screenshooter waits for the
+# compositor's next frame, and spins if that never comes.
 (cd "$tmp/shots" && WAYLAND_DISPLAY=$socket timeout 20 weston-screenshooter) || fail "weston-screenshooter failed"
 shot=$(ls "$tmp/shots"/*.png 2>/dev/null | head -n1)
 [ -n "$shot" ] || fail "weston-screenshooter wrote no picture"
 # Plain PPM is read many times faster than ImageMagick's text form.
-/usr/bin/convert "$shot" -depth 8 -compress none ppm:- | awk '
+/usr/bin/convert "$shot" -trim +repage -depth 8 -compress none ppm:- | awk '
     NR == 2 { width = $1 } NR <= 3 { next }
     { for (i = 1; i <= NF; i++) {
           c[n % 3] = $i
@@ -144,10 +144,10 @@ read -r left top < <(awk '
 [ -n "${left:-}" ] && [ -n "${top:-}" ] || fail "no table rail on the screen"
 ox=$((left - 10))
 oy=$((top - 12))
-echo "table picture at ($ox, $oy) on the screen"
+echo "table picture at ($ox, $oy) in the window's frame"
 
-# The checks, "name x y want" in screen pixels; want is a colour, or
-# "frame" for anything on the screen but black. The frame, rail, cloth,
+# The checks, "name x y want" in the window frame's pixels; want is a
+# colour, or "frame" for anything there but black. The frame, rail, cloth,
 # pockets and balls at the rows the X11 test and the web page's tests read;
 # then the client area (black, the table at 10, 10 in it): 483 pixels wide,
 # ending 475 pixels below the table's top, with no black around it.
@@ -168,7 +168,7 @@ while read -r name x y want; do
     got=$(pixel "$x" "$y")
     if [ "$want" = frame ] && [ -n "$got" ] && [ "$got" != 0,0,0 ]; then continue; fi
     [ "$got" = "$want" ] && continue
-    echo "FAIL: $name at ($x, $y) on the screen is ${got:-off the screen}, wanted $want" >&2
+    echo "FAIL: $name at ($x, $y) in the window's frame is ${got:-outside it}, wanted $want" >&2
     failures=$((failures + 1))
 done <"$tmp/checks"
 [ "$failures" -eq 0 ] || fail "$failures check(s) of the screenshot failed"
