@@ -10,19 +10,23 @@ build=${DULMAR_BUILD_DIR:-$here/build}
 # file at build time) and the X11 pieces the program talks to itself; the
 # xkbcommon headers only so that Qt's CMake files find what they look for;
 # a font for the texts; dpkg-dev and file for the hardening flags and
-# for CPack's Debian package.
+# for CPack's Debian package; Qt's Wayland plugin, so that a Wayland desktop
+# runs the game natively, with what the program needs to talk to the
+# compositor itself (Qt's platform interface, libwayland, xdg-shell).
 game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
-  libxcb1-dev libxkbcommon-dev libgl-dev fonts-dejavu-core dpkg-dev file"
+  libxcb1-dev libxkbcommon-dev libgl-dev fonts-dejavu-core dpkg-dev file
+  qt6-wayland qt6-base-private-dev libwayland-dev wayland-protocols"
 
 # What the tests and benchmarks add: GoogleTest and Benchmark, an X server
 # with the tools that drive and photograph it, clang's fuzzer and
 # sanitizer runtime, clang-format for the layout check, the desktop's
 # validators, lintian, man, and git for the test that follows the README
-# from a fresh clone.
+# from a fresh clone; a Wayland compositor with a headless back end.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils appstream lintian man-db git"
+  desktop-file-utils appstream lintian man-db git
+  weston"
 
 # What the web page needs: Emscripten (it brings Node.js and its system
 # libraries ready built), and fontTools with Brotli to cut the desktop's

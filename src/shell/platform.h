@@ -1,6 +1,7 @@
 // What the shell asks of the windowing system beyond Qt. Each call does
-// its part on X11 and nothing elsewhere (Wayland, offscreen): which
-// platform runs is asked of Qt, once the application exists.
+// its part on X11 or on Wayland, whichever Qt runs on (asked of Qt, once
+// the application exists, before any call of either system), and nothing
+// elsewhere (offscreen).
 #pragma once
 
 class QWidget;
@@ -17,12 +18,14 @@ void chooseImageTransport();
 
 // Leaves the top-level window's title empty on the window itself: Qt
 // would show the application's name where the caption is empty. Call
-// it each time the window is shown, before it is mapped.
+// it each time the window is shown, before it is mapped. On Wayland the
+// title is cleared once the event loop runs again, after Qt has made the
+// window's shell surface.
 void clearCaption(QWidget* window);
 
 // Quits the application when another program destroys the window's
 // native window (xdotool windowclose, xkill -id): Qt is not told and
-// would run on with no window.
+// would run on with no window. X11 only: on Wayland no other program can.
 void quitWhenDestroyed(QWidget* window);
 
 }  // namespace dulmar::platform

@@ -5,9 +5,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <wayland-client-core.h>
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,8 +29,14 @@ struct HeldMessage {
 };
 
 QtMessageHandler previousHandler = nullptr;
+// Qt's Wayland plugin reads the compositor on a thread of its own, which
+// may report too while the application is being made. Recursive: a
+// message Qt writes while one is being held comes back here.
+std::recursive_mutex heldMutex;
 std::vector<HeldMessage> held;
+bool holding = false;
 QString requestedPlatform;
+QString waylandSocket;
 
 void writeLineAndExit(const QString& line) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
@@ -39,15 +49,53 @@ void writeLineAndExit(const QString& line) {
 // Everything Qt says while it starts is held: on success it is passed on,
 // on failure only the one line is written.
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard lock(heldMutex);
     if (type != QtFatalMsg) {
         held.push_back({type, context.category, context.file, context.function, context.line, text});
         return;
     }
     QStringList platformMessages;
     for (const HeldMessage& m : held)
-        if (m.category.startsWith("qt.qpa"))
-            platformMessages << QString::fromUtf8(m.category) + QLatin1String(": ") + m.text;
-    writeLineAndExit(platformFailureLine(platformMessages, text, requestedPlatform));
+        // The Wayland plugin reports a compositor it cannot reach without
+        // a category.
+        if (m.category.startsWith("qt.qpa") ||
+            m.text.startsWith(QLatin1String("Failed to create wl_display")))
+            platformMessages << QString::fromUtf8(m.category.isEmpty() ? "default" : m.category) +
+                                    QLatin1String(": ") + m.text;
+    writeLineAndExit(platformFailureLine(platformMessages, text, requestedPlatform, waylandSocket));
+}
+
+// libwayland writes its own complaints (no XDG_RUNTIME_DIR) straight to
+// stderr; while Qt starts they are held with Qt's, and afterwards they go
+// to stderr as libwayland would write them. libwayland keeps no way back
+// to its own writer, so this one stays.
+void waylandLog(const char* format, va_list args) {
+    const std::lock_guard lock(heldMutex);
+    if (!holding) {
+        std::vfprintf(stderr, format, args);
+        return;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    QByteArray text(size > 0 ? size : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    held.push_back(
+        {QtWarningMsg, QByteArrayLiteral("wayland"), {}, {}, 0, QString::fromLocal8Bit(text).trimmed()});
+}
+
+// Where libwayland looks for the compositor, as it decides: WAYLAND_DISPLAY
+// (wayland-0 when unset), in XDG_RUNTIME_DIR unless it is a full path;
+// empty when that needs XDG_RUNTIME_DIR and it is not set to a full path.
+QString waylandSocketPath() {
+    const QString name = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+                             ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                             : QStringLiteral("wayland-0");
+    if (name.startsWith(u'/')) return name;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtimeDir.startsWith(u'/')) return {};
+    return runtimeDir + u'/' + name;
 }
 
 // The platform setting as Qt reads it: the last -platform (or --platform)
@@ -63,24 +111,35 @@ QString platformSetting(int argc, char** argv) {
 
 }  // namespace
 
-QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested) {
+QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested,
+                            const QString& waylandSocket) {
     static const QRegularExpression notFound(
         QLatin1String("Could not find the Qt platform plugin \"([^\"]*)\""));
     static const QRegularExpression notLoaded(
         QLatin1String("Could not load the Qt platform plugin \"([^\"]*)\""));
     static const QRegularExpression noServer(
         QLatin1String("^qt\\.qpa\\.xcb: could not connect to display ?(.*)$"));
+    static const QRegularExpression noCompositor(QLatin1String("^[\\w.]+: Failed to create wl_display"));
     QStringList reasons;
     // What a platform said about itself before Qt gave it up.
     QString display;
     bool displayTried = false;
+    bool compositorTried = false;
     QString lastReason;
     for (const QString& m : messages) {
         if (const auto match = notFound.match(m); match.hasMatch()) {
             reasons << QStringLiteral("no platform plugin \"%1\"").arg(match.captured(1));
         } else if (const auto match = notLoaded.match(m); match.hasMatch()) {
             const QString platform = match.captured(1);
-            if (displayTried && display.isEmpty())
+            if (compositorTried && waylandSocket.isEmpty())
+                reasons << QStringLiteral(
+                               "no Wayland socket: XDG_RUNTIME_DIR is not set or not a full path (platform "
+                               "\"%1\")")
+                               .arg(platform);
+            else if (compositorTried)
+                reasons << QStringLiteral("no Wayland compositor answers at \"%1\" (platform \"%2\")")
+                               .arg(waylandSocket, platform);
+            else if (displayTried && display.isEmpty())
                 reasons << QStringLiteral("DISPLAY is not set (platform \"%1\")").arg(platform);
             else if (displayTried)
                 reasons << QStringLiteral("no X server answers at \"%1\" (platform \"%2\")")
@@ -90,11 +149,14 @@ QString platformFailureLine(const QStringList& messages, const QString& fatal, c
             else
                 reasons << QStringLiteral("platform \"%1\" did not start").arg(platform);
             displayTried = false;
+            compositorTried = false;
             display.clear();
             lastReason.clear();
         } else if (const auto match = noServer.match(m); match.hasMatch()) {
             displayTried = true;
             display = match.captured(1).trimmed();
+        } else if (noCompositor.match(m).hasMatch()) {
+            compositorTried = true;
         } else {
             lastReason = m.section(QLatin1String(": "), 1).section(u'\n', 0, 0).trimmed();
         }
@@ -109,7 +171,11 @@ QString platformFailureLine(const QStringList& messages, const QString& fatal, c
 
 PlatformStartGuard::PlatformStartGuard(int argc, char** argv) {
     requestedPlatform = platformSetting(argc, argv);
+    waylandSocket = waylandSocketPath();
+    const std::lock_guard lock(heldMutex);
     held.clear();
+    holding = true;
+    wl_log_set_handler_client(waylandLog);
     previousHandler = qInstallMessageHandler(holdMessage);
 }
 
@@ -121,7 +187,13 @@ void PlatformStartGuard::requireScreen() {
 
 PlatformStartGuard::~PlatformStartGuard() {
     qInstallMessageHandler(previousHandler);
-    for (const HeldMessage& m : std::exchange(held, {})) {
+    std::vector<HeldMessage> messages;
+    {
+        const std::lock_guard lock(heldMutex);
+        holding = false;
+        messages = std::exchange(held, {});
+    }
+    for (const HeldMessage& m : messages) {
         const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
                                          m.function.isNull() ? nullptr : m.function.constData(),
                                          m.category.constData());

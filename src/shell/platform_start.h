@@ -29,7 +29,10 @@ public:
 
 // The one line for Qt's platform messages before its fatal one, given as
 // "category: text" in order; fatal is the fatal message, and requested
-// the platform setting Qt was given, named when its messages do not.
-QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested);
+// the platform setting Qt was given, named when its messages do not;
+// waylandSocket where a Wayland platform looks for its compositor, empty
+// when XDG_RUNTIME_DIR, which it needs for that, is not a full path.
+QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested,
+                            const QString& waylandSocket);
 
 }  // namespace dulmar

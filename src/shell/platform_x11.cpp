@@ -1,4 +1,5 @@
-// The only file of the shell that talks to X11 itself.
+// The only file of the shell that talks to X11 itself; reached through
+// platform.cpp only when Qt runs on X11.
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,15 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/platform.h"
+#include "shell/platform_native.h"
 
-namespace dulmar::platform {
+namespace dulmar::platform::x11 {
 
 namespace {
 
-// The X connection when the application runs on X11, else null.
+// Qt's X connection; null only if its X11 plugin stopped offering one.
 xcb_connection_t* x11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
@@ -55,11 +55,6 @@ private:
 
 }  // namespace
 
-void chooseImageTransport() {
-    // Read by the X11 plugin only: other platforms never look at it.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 void clearCaption(QWidget* window) {
     xcb_connection_t* c = x11Connection();
     if (!c) return;
@@ -82,4 +77,4 @@ void quitWhenDestroyed(QWidget* window) {
     });
 }
 
-}  // namespace dulmar::platform
+}  // namespace dulmar::platform::x11

@@ -34,11 +34,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || check "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The libraries the program links, and the plugin Qt loads to reach X.
+# The libraries the program links, the plugins Qt loads to reach X and a
+# Wayland compositor, and the one Qt release whose platform interface the
+# program reads.
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for dep in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6 libstdc++6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libwayland-client0 libc6 libstdc++6 qt6-qpa-plugins \
+    qt6-wayland qt6-base-abi; do
     grep -Fqx "$dep" <<<"$names" || check "Depends lacks $dep"
 done
+qt_release=$(dpkg-query -W -f='${Version}' libqt6gui6 2>/dev/null | sed 's/[+~-].*//')
+if [ -n "$qt_release" ]; then
+    grep -Fq "qt6-base-abi (= $qt_release)" <<<"$depends" || check "Depends does not hold qt6-base-abi to $qt_release"
+fi
 
 # The files, where a desktop looks for them.
 dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$tmp/contents"

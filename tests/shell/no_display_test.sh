@@ -22,6 +22,12 @@ if command -v Xvfb >/dev/null; then
     unset DISPLAY
 fi
 
+# An empty runtime folder of the test's own: no Wayland compositor listens
+# in it, whatever the desktop the test runs on.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"; if [ -n "$live" ]; then _xvfb_cleanup; fi' EXIT
+no_compositor="no Wayland compositor answers at \"$runtime/wayland-0\" (platform \"wayland\")"
+
 status=0
 check() {  # name, want ("runs" or text of the line), then VAR=value ... -- args ...
     local name=$1 want=$2
@@ -30,7 +36,7 @@ check() {  # name, want ("runs" or text of the line), then VAR=value ... -- args
     while [ "$1" != "--" ]; do settings+=("$1"); shift; done
     shift
     local err rc=0 lines
-    err=$(env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE "${settings[@]}" \
+    err=$(env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$runtime" "${settings[@]}" \
         timeout 3 "$bin" "$@" 2>&1 >/dev/null) || rc=$?
     lines=$(printf '%s' "$err" | grep -c . || true)
     if [ "$want" = runs ]; then
@@ -65,7 +71,24 @@ check "no server at the DISPLAY" "$xcb_free" DISPLAY=":$free" --
 check "xcb named" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=xcb --
 check "xcb in upper case" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=XCB --
 check "a list that ends in xcb" "no platform plugin \"nosuch\"; $xcb_unset" "QT_QPA_PLATFORM=nosuch;xcb" --
-check "wayland, then xcb" "$xcb_unset" "QT_QPA_PLATFORM=wayland;xcb" --
+check "wayland, then xcb" "$no_compositor; $xcb_unset" "QT_QPA_PLATFORM=wayland;xcb" --
+# Wayland without a compositor: the socket libwayland looked for, named as
+# it finds it (WAYLAND_DISPLAY, wayland-0 when unset, in XDG_RUNTIME_DIR
+# unless a full path); a Wayland session falls back to X11, named too.
+check "wayland named, no compositor" "$no_compositor" QT_QPA_PLATFORM=wayland --
+check "wayland-egl named, no compositor" "${no_compositor/\"wayland\"/\"wayland-egl\"}" QT_QPA_PLATFORM=wayland-egl --
+check "WAYLAND_DISPLAY without its socket" "no Wayland compositor answers at \"$runtime/wayland-$free\" (platform \"wayland\")" \
+    QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="wayland-$free" --
+check "WAYLAND_DISPLAY as a full path without a socket" "no Wayland compositor answers at \"/nonexistent/wayland-$free\"" \
+    QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="/nonexistent/wayland-$free" --
+check "a Wayland session without its socket" \
+    "no Wayland compositor answers at \"$runtime/wayland-$free\" (platform \"wayland\"); $xcb_free" \
+    XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="wayland-$free" DISPLAY=":$free" --
+# libwayland's own complaint about the runtime folder is not a second line.
+check "wayland without XDG_RUNTIME_DIR" 'no Wayland socket: XDG_RUNTIME_DIR is not set or not a full path (platform "wayland")' \
+    QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR= --
+check "wayland with a relative XDG_RUNTIME_DIR" 'no Wayland socket: XDG_RUNTIME_DIR' \
+    QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR=run --
 check "an unknown platform" 'no platform plugin "nosuch"' QT_QPA_PLATFORM=nosuch --
 check "-platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=offscreen -- -platform xcb
 check "--platform xcb over offscreen" "$xcb_free" DISPLAY=":$free" QT_QPA_PLATFORM=offscreen -- --platform xcb
