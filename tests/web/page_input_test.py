@@ -10,7 +10,7 @@ Usage: page_input_test.py WEB_DIR [--sim DULMAR_SIM]
 import time
 
 import page_support as ps
-from cdp import TestFailure
+from page_support import TestFailure
 
 BELOW_WHITE = (160, 430)
 # Down and to the left of the white ball: a rally of 3.4 s that pots a ball.
@@ -84,6 +84,7 @@ def visibility(page):
     return page.b.evaluate("document.visibilityState")
 
 
+@ps.chromium_only("switches tabs through DevTools targets")
 def check_hidden_tab_during_rally(page, sim):
     """A second tab brought to the front hides the page as a real tab
     switch does: visibilitychange, and no animation frames. (In headless
@@ -138,11 +139,9 @@ def check_hidden_tab_during_rally(page, sim):
 def check_ten_double_clicks_in_a_second(page, sim):
     page.load()
     at = page.at_table(*BELOW_WHITE)
-    page.b.move(*at)
     t0 = time.monotonic()
     for _ in range(10):
-        page.b.click(*at, 1)
-        page.b.click(*at, 2)
+        page.b.double_click(*at)
         time.sleep(0.08)
     took = time.monotonic() - t0
     end = page.wait_rest()

@@ -7,7 +7,7 @@ Usage: page_look_test.py WEB_DIR [--sim DULMAR_SIM]
 """
 
 import page_support as ps
-from cdp import TestFailure
+from page_support import TestFailure
 from page_support import BLACK, MAROON
 
 # The side panel as the desktop lays it out: client rect, text colour.
@@ -76,7 +76,7 @@ def check_keeps_nothing(page, sim):
         caches: (await caches.keys()).length}))()""", await_promise=True)
     if kept != {"cookie": "", "local": 0, "session": 0, "databases": 0, "caches": 0}:
         raise TestFailure(f"the page kept something: {kept}")
-    cookies = page.b.send("Network.getAllCookies", {}).get("cookies", [])
+    cookies = page.b.cookies()
     if cookies:
         raise TestFailure(f"the browser holds cookies: {cookies}")
     policy = page.b.evaluate("document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')?.content")
@@ -182,6 +182,7 @@ CONTROLS = [
 ]
 
 
+@ps.chromium_only("reads the accessibility tree over DevTools")
 def check_accessible_and_keyboard(page, sim):
     """Every control has its role and name; Tab reaches every control but
     the labels, starting from the table, which has the focus at the start."""
