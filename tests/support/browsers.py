@@ -4,8 +4,8 @@ ESR over WebDriver BiDi, both headless on a fresh profile and both reached
 through a plain WebSocket (Debian's python3-websocket), no driver program.
 
 A check is written once against the common part of the interface:
-open, evaluate, rect, screenshot, viewport, move, click, double_click, key,
-tap, cookies, front and problems. What only one browser can do (Chromium's
+open, reload, evaluate, wait_for, rect, screenshot, viewport, move, click,
+double_click, key, tap, cookies, offline, front and problems. What only one browser can do (Chromium's
 accessibility tree, network emulation, tracing, tabs) is reached through
 its own protocol with send() and call().
 
@@ -21,7 +21,6 @@ import http.server
 import importlib.util
 import json
 import os
-import re
 import shutil
 import signal
 import struct
@@ -298,8 +297,6 @@ class Browser:
         self._replies = {}
         self.events = []  # (monotonic time, session id, method, params)
         self._reader_error = None
-        # Problems a check expects (a failed fetch while offline, say): regular expressions.
-        self.expected_problems = []
         atexit.register(self.close)
         if threading.current_thread() is threading.main_thread():
             for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -466,9 +463,8 @@ class Browser:
         return any(url.startswith(o) for o in (*origins, "data:", "blob:"))
 
     def problems(self, since=0):
-        """What went wrong on the page since the mark, each as one line,
-        less the problems a check said it expects."""
-        return [p for p in self._problems(since) if not any(re.search(e, p) for e in self.expected_problems)]
+        """What went wrong on the page since the mark, each as one line."""
+        return self._problems(since)
 
     def cpu(self):
         """(clock ticks, ns, per process) of the browser's whole process tree."""
@@ -660,6 +656,11 @@ class Chromium(Browser):
 
     def cookies(self):
         return self.send("Network.getAllCookies", {}).get("cookies", [])
+
+    def offline(self, on=True):
+        """The page's network gone (or back)."""
+        self.send("Network.emulateNetworkConditions", {"offline": on, "latency": 0, "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
 
     # -- real input
 
@@ -862,6 +863,10 @@ class Firefox(Browser):
 
     def cookies(self):
         return self.call("storage.getCookies", {}).get("cookies", [])
+
+    def offline(self, on=True):
+        self.call("emulation.setNetworkConditions", {"networkConditions": {"type": "offline"} if on else None,
+                                                     "contexts": [self.context]})
 
     # -- real input: one action sequence a call, as WebDriver has them
 

@@ -6,6 +6,8 @@ pixels, and at device scale 2 a table drawn at device resolution.
 Usage: page_look_test.py WEB_DIR [--sim DULMAR_SIM]
 """
 
+import os
+
 import page_support as ps
 from page_support import TestFailure
 from page_support import BLACK, MAROON
@@ -63,19 +65,35 @@ def check_loads_clean(page, sim):
 
 def check_keeps_nothing(page, sim):
     """After a shot, a new game and the instructions, the page has set no
-    cookie and stored nothing, and its policy lets it connect nowhere."""
+    cookie and stored no game data: its one cache, kept by its service
+    worker for play offline, holds the page's own files and nothing else,
+    and its policy lets it connect nowhere."""
     page.load()
     page.b.double_click(*page.at_table(160, 430))
     page.wait(lambda: page.state()["ShotCount"] == 1, "the shot", 2)
     page.b.key("F2")
     page.b.key("F1")
     page.b.key("Escape")
+    # Every file of the page's folder but the worker itself, which the
+    # browser keeps on its own.
+    files = sorted(f for f in os.listdir(page.b.web_dir) if f != "sw.js")
+    # The worker fills its cache once the page has loaded.
+    filled = ("navigator.serviceWorker.ready.then(async (r) => r.active.state === 'activated' && "
+              f"(await caches.keys()).length === 1 && (await (await caches.open((await caches.keys())[0]))"
+              f".keys()).length === {len(files)})")
+    page.wait(lambda: page.b.evaluate(filled, await_promise=True), "the service worker to keep the page", 15, 0.2)
     kept = page.b.evaluate("""(async () => ({
         cookie: document.cookie, local: localStorage.length, session: sessionStorage.length,
         databases: (await indexedDB.databases()).length,
-        caches: (await caches.keys()).length}))()""", await_promise=True)
-    if kept != {"cookie": "", "local": 0, "session": 0, "databases": 0, "caches": 0}:
+        caches: await Promise.all((await caches.keys()).map(async (name) => [name,
+            (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname).sort()]))}))()""",
+        await_promise=True)
+    want = {"cookie": "", "local": 0, "session": 0, "databases": 0}
+    if {k: kept[k] for k in want} != want:
         raise TestFailure(f"the page kept something: {kept}")
+    if len(kept["caches"]) != 1 or not kept["caches"][0][0].startswith("dulmar-") \
+            or kept["caches"][0][1] != ["/" + f for f in files]:
+        raise TestFailure(f"the page's caches are {kept['caches']}, not one of its own files {files}")
     cookies = page.b.cookies()
     if cookies:
         raise TestFailure(f"the browser holds cookies: {cookies}")

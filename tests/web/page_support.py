@@ -294,7 +294,6 @@ def main(checks, doc=None):
             if args.browser != "chromium" and getattr(check, "chromium_only", None):
                 print(f"not in {args.browser}: {name}: {check.chromium_only}", flush=True)
                 continue
-            browser.expected_problems = []
             t0 = time.monotonic()
             since = browser.mark()
             try:
