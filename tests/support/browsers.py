@@ -5,7 +5,8 @@ through a plain WebSocket (Debian's python3-websocket), no driver program.
 
 A check is written once against the common part of the interface:
 open, reload, evaluate, wait_for, rect, screenshot, viewport, move, click,
-double_click, key, tap, cookies, offline, front and problems. What only one browser can do (Chromium's
+double_click, key, tap, cookies, offline, new_tab, activate, close_tab,
+front and problems. What only one browser can do (Chromium's
 accessibility tree, network emulation, tracing, tabs) is reached through
 its own protocol with send() and call().
 
@@ -607,6 +608,13 @@ class Chromium(Browser):
         self.own_targets.add(target)
         return target
 
+    def activate(self, tab=None):
+        """Brings a tab (by default the page's own) to the front."""
+        self.call("Target.activateTarget", {"targetId": tab or self.target_id})
+
+    def close_tab(self, tab):
+        self.call("Target.closeTarget", {"targetId": tab})
+
     def front(self):
         """Closes every page but ours and brings ours to the front."""
         for t in self.call("Target.getTargets")["targetInfos"]:
@@ -818,6 +826,21 @@ class Firefox(Browser):
     def _quit(self):
         self.ws.settimeout(2)
         self.call("browser.close", timeout=5)
+
+    def new_tab(self, url="about:blank"):
+        """Opens a tab in front of the page's; its context id."""
+        tab = self.call("browsingContext.create", {"type": "tab"})["context"]
+        self.own_contexts.add(tab)
+        if url != "about:blank":
+            self.call("browsingContext.navigate", {"context": tab, "url": url, "wait": "complete"})
+        self.activate(tab)
+        return tab
+
+    def activate(self, tab=None):
+        self.call("browsingContext.activate", {"context": tab or self.context})
+
+    def close_tab(self, tab):
+        self.call("browsingContext.close", {"context": tab})
 
     def front(self):
         """Closes every tab but ours and brings ours to the front."""

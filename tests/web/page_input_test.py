@@ -84,7 +84,6 @@ def visibility(page):
     return page.b.evaluate("document.visibilityState")
 
 
-@ps.chromium_only("switches tabs through DevTools targets")
 def check_hidden_tab_during_rally(page, sim):
     """A second tab brought to the front hides the page as a real tab
     switch does: visibilitychange, and no animation frames. (In headless
@@ -102,19 +101,19 @@ def check_hidden_tab_during_rally(page, sim):
     before = page.state()
     other = b.new_tab()
     try:
-        b.call("Target.activateTarget", {"targetId": other})
+        b.activate(other)
         page.wait(lambda: visibility(page) == "hidden", "the page to be hidden behind a second tab", 3)
         w1 = time.monotonic()
         hidden, frames = page.state(), b.evaluate("window.dulmar.frames")
         time.sleep(HIDDEN_SECONDS)
         still, frames_after = page.state(), b.evaluate("window.dulmar.frames")
-        b.call("Target.activateTarget", {"targetId": b.target_id})
+        b.activate()
         w2 = time.monotonic()
         page.wait(lambda: visibility(page) == "visible", "the page to show again", 3)
         back = page.after_frames(2)
         w3 = time.monotonic()
     finally:
-        b.call("Target.closeTarget", {"targetId": other})
+        b.close_tab(other)
     if not ps.rolling(before):
         raise TestFailure("the rally ended before the page was hidden: the shot is too short for this test")
     ps.expect_same_state(still, hidden, f"after {HIDDEN_SECONDS} s hidden (the game moved while hidden)",

@@ -201,9 +201,8 @@ CONTROLS = [
 
 
 @ps.chromium_only("reads the accessibility tree over DevTools")
-def check_accessible_and_keyboard(page, sim):
-    """Every control has its role and name; Tab reaches every control but
-    the labels, starting from the table, which has the focus at the start."""
+def check_accessible(page, sim):
+    """Every control has its role and name."""
     page.load()
     page.b.send("Accessibility.enable", {})
     bad = []
@@ -224,6 +223,11 @@ def check_accessible_and_keyboard(page, sim):
     if bad:
         raise TestFailure("; ".join(bad))
 
+
+def check_keyboard(page, sim):
+    """Tab reaches every control but the labels, starting from the table,
+    which has the focus at the start."""
+    page.load()
     focused = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
     if page.b.evaluate(focused) != "PicBk":
         raise TestFailure(f"the focus starts on {page.b.evaluate(focused)!r}, not on the table")
@@ -238,4 +242,4 @@ def check_accessible_and_keyboard(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_loads_clean, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
-             check_accessible_and_keyboard], __doc__)
+             check_accessible, check_keyboard], __doc__)
