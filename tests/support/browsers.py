@@ -75,10 +75,7 @@ def start(kind, web_dir=None, **options):
 
 
 class _Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".webmanifest": "application/manifest+json", ".js": "text/javascript",
-                      ".svg": "image/svg+xml"}
-
+    # The same types as scripts/web.sh's server sends.
     def log_message(self, format, *args):
         pass
 
