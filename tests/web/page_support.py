@@ -7,8 +7,9 @@ Usage of a test file: page_X_test.py WEB_DIR [--sim DULMAR_SIM] [--browser chrom
 WEB_DIR is the built page folder; DULMAR_SIM the headless driver (native,
 or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js. Every
 check runs in either browser through the one client in
-tests/support/browsers.py, but for those marked chromium_only, which need
-what only Chromium's own protocol reaches.
+tests/support/browsers.py, but for those marked chromium_only: they need
+what only Chromium's own protocol reaches, or input that headless Firefox
+does not act on.
 """
 
 import argparse
@@ -152,8 +153,8 @@ class Shot:
 
 
 def chromium_only(why):
-    """Marks a check that needs Chromium's own protocol: in another browser
-    the runner passes it by, saying why."""
+    """Marks a check that only Chromium can run: in another browser the
+    runner passes it by, saying why."""
     def mark(check):
         check.chromium_only = why
         return check
