@@ -33,9 +33,10 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev
 # font down to the page's characters.
 web_packages="cmake ninja-build emscripten fonttools python3-brotli fonts-dejavu-core python3"
 
-# What testing the page adds: a headless browser, driven through its
-# DevTools protocol by a WebSocket client.
-web_test_packages="chromium python3-websocket"
+# What testing the page adds: two headless browsers, Chromium driven
+# through its DevTools protocol and Firefox ESR through WebDriver BiDi, both
+# by one WebSocket client.
+web_test_packages="chromium firefox-esr python3-websocket"
 
 # install_missing PACKAGE...: apt-get installs those not yet installed,
 # through sudo when not run as root.

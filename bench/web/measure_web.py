@@ -41,11 +41,11 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import devtools  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+# The browser client the page tests use too.
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import browsers  # noqa: E402
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 SETTLE_S = 1.5  # from the balls' start to the measuring window
@@ -71,7 +71,7 @@ def run_ns_by_process():
     out = {}
     for name in os.listdir("/proc"):
         if name.isdigit():
-            out[int(name)] = devtools.schedstat_ns(int(name))
+            out[int(name)] = browsers.schedstat_ns(int(name))
     return out
 
 
@@ -108,19 +108,17 @@ def kinds(before, after):
     out = {}
     for pid, (ticks, ns) in after.items():
         t0, n0 = before.get(pid, (0, 0))
-        kind = devtools.process_kind(pid)
+        kind = browsers.process_kind(pid)
         out[kind] = out.get(kind, 0) + (ns - n0) / 1e6
     return out
 
 
 def run_page(name, url, script=None):
     """One Chromium on URL: load figure and CPU over the rolling window."""
-    with devtools.Chromium() as c:
-        # Without the page domain the script below is never evaluated.
-        c.call("Page.enable")
+    with browsers.Chromium(domains=("Page",)) as c:
         if script:
-            c.call("Page.addScriptToEvaluateOnNewDocument", source=script)
-        c.call("Page.navigate", url=url)
+            c.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        c.send("Page.navigate", {"url": url})
         if name == "floor":
             first = c.wait_for("window.firstFrame")
             c.wait_for("window.ticks.every(t => t > 0)")
@@ -288,10 +286,9 @@ def measure_engine(web, native, repeats, rounds):
                     nat.setdefault(b["run_name"], []).append(b["real_time"] * scale[b["time_unit"]])
             add("native", nat)
             wait_quiet()
-            with devtools.Chromium() as c:
-                c.ws.settimeout(600)
-                c.call("Page.navigate",
-                       url=f"http://127.0.0.1:{server.server_address[1]}/engine.html?repeats={repeats}")
+            with browsers.Chromium(domains=("Page",)) as c:
+                c.send("Page.navigate",
+                       {"url": f"http://127.0.0.1:{server.server_address[1]}/engine.html?repeats={repeats}"})
                 c.wait_for("window.engineDone", timeout=600, interval=0.5)
                 add("chromium", parse_engine(c.evaluate("window.engineLines")))
             wait_quiet()

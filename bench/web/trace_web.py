@@ -28,8 +28,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import devtools  # noqa: E402
-import measure_web  # noqa: E402
+import measure_web  # noqa: E402  (it also puts the browser client on the path)
+import browsers  # noqa: E402
 
 CATEGORIES = ",".join([
     "toplevel", "v8", "v8.execute", "blink", "cc", "gpu", "viz", "devtools.timeline",
@@ -40,14 +40,13 @@ CATEGORIES = ",".join([
 
 def record(c, run):
     """Runs RUN() under tracing; returns the trace's events."""
-    c.call("Tracing.start", categories=CATEGORIES, transferMode="ReportEvents")
+    since = c.mark()
+    c.send("Tracing.start", {"categories": CATEGORIES, "transferMode": "ReportEvents"})
     run()
-    c.call("Tracing.end")
+    c.send("Tracing.end")
     # The data comes in events before the completion notice.
-    c.wait_event("Tracing.tracingComplete", timeout=120)
-    events = [e for x in c.events if x["method"] == "Tracing.dataCollected" for e in x["params"]["value"]]
-    c.events.clear()
-    return events
+    c.wait_event("Tracing.tracingComplete", since=since, timeout=120)
+    return [e for _, _, _, p in c.events_since(since, "Tracing.dataCollected") for e in p["value"]]
 
 
 def self_times(events):
@@ -157,11 +156,10 @@ def stages(web, rounds):
     rows = []
     try:
         for _ in range(rounds):
-            with devtools.Chromium() as c:
-                c.call("Page.enable")
-                c.call("Page.addScriptToEvaluateOnNewDocument", source=STAGE_PROBE)
-                c.call("Page.addScriptToEvaluateOnNewDocument", source=roll)
-                c.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/index.html")
+            with browsers.Chromium(domains=("Page",)) as c:
+                c.send("Page.addScriptToEvaluateOnNewDocument", {"source": STAGE_PROBE})
+                c.send("Page.addScriptToEvaluateOnNewDocument", {"source": roll})
+                c.send("Page.navigate", {"url": f"http://127.0.0.1:{server.server_address[1]}/index.html"})
                 c.wait_for("window.benchFirstFrame")
                 rows.append(json.loads(c.evaluate(STAGES)))
     finally:
@@ -197,20 +195,19 @@ def main():
     url = base + ("/index.html" if args.page == "dulmar" else "/floor.html")
     first = "window.benchFirstFrame" if args.page == "dulmar" else "window.firstFrame"
     try:
-        with devtools.Chromium() as c:
-            c.call("Page.enable")
+        with browsers.Chromium(domains=("Page",)) as c:
             if args.page == "dulmar":
                 with open(os.path.join(measure_web.HERE, "roll.js")) as f:
-                    c.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
+                    c.send("Page.addScriptToEvaluateOnNewDocument", {"source": f.read()})
             if args.rolling:
-                c.call("Page.navigate", url=url)
+                c.send("Page.navigate", {"url": url})
                 c.wait_for(first)
                 time.sleep(measure_web.SETTLE_S)
                 events = record(c, lambda: time.sleep(args.rolling))
                 span_ms = args.rolling * 1000
             else:
                 def load():
-                    c.call("Page.navigate", url=url)
+                    c.send("Page.navigate", {"url": url})
                     c.wait_for(first)
                 events = record(c, load)
                 span_ms = c.evaluate(first)

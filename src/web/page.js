@@ -181,6 +181,9 @@
     };
     const frame = () => {
       frameRequest = 0;
+      // Firefox still gives a hidden page a frame every second or so: the
+      // game stands still all the same, and goes on when the page shows.
+      if (document.hidden) return;
       M._dm_advance(now());
       if (page.afterAdvance) page.afterAdvance();
       collect();

@@ -10,7 +10,7 @@ Usage: page_input_test.py WEB_DIR [--sim DULMAR_SIM]
 import time
 
 import page_support as ps
-from cdp import TestFailure
+from page_support import TestFailure
 
 BELOW_WHITE = (160, 430)
 # Down and to the left of the white ball: a rally of 3.4 s that pots a ball.
@@ -101,19 +101,19 @@ def check_hidden_tab_during_rally(page, sim):
     before = page.state()
     other = b.new_tab()
     try:
-        b.call("Target.activateTarget", {"targetId": other})
+        b.activate(other)
         page.wait(lambda: visibility(page) == "hidden", "the page to be hidden behind a second tab", 3)
         w1 = time.monotonic()
         hidden, frames = page.state(), b.evaluate("window.dulmar.frames")
         time.sleep(HIDDEN_SECONDS)
         still, frames_after = page.state(), b.evaluate("window.dulmar.frames")
-        b.call("Target.activateTarget", {"targetId": b.target_id})
+        b.activate()
         w2 = time.monotonic()
         page.wait(lambda: visibility(page) == "visible", "the page to show again", 3)
         back = page.after_frames(2)
         w3 = time.monotonic()
     finally:
-        b.call("Target.closeTarget", {"targetId": other})
+        b.close_tab(other)
     if not ps.rolling(before):
         raise TestFailure("the rally ended before the page was hidden: the shot is too short for this test")
     ps.expect_same_state(still, hidden, f"after {HIDDEN_SECONDS} s hidden (the game moved while hidden)",
@@ -138,11 +138,9 @@ def check_hidden_tab_during_rally(page, sim):
 def check_ten_double_clicks_in_a_second(page, sim):
     page.load()
     at = page.at_table(*BELOW_WHITE)
-    page.b.move(*at)
     t0 = time.monotonic()
     for _ in range(10):
-        page.b.click(*at, 1)
-        page.b.click(*at, 2)
+        page.b.double_click(*at)
         time.sleep(0.08)
     took = time.monotonic() - t0
     end = page.wait_rest()

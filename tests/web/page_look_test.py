@@ -6,8 +6,10 @@ pixels, and at device scale 2 a table drawn at device resolution.
 Usage: page_look_test.py WEB_DIR [--sim DULMAR_SIM]
 """
 
+import os
+
 import page_support as ps
-from cdp import TestFailure
+from page_support import TestFailure
 from page_support import BLACK, MAROON
 
 # The side panel as the desktop lays it out: client rect, text colour.
@@ -63,20 +65,36 @@ def check_loads_clean(page, sim):
 
 def check_keeps_nothing(page, sim):
     """After a shot, a new game and the instructions, the page has set no
-    cookie and stored nothing, and its policy lets it connect nowhere."""
+    cookie and stored no game data: its one cache, kept by its service
+    worker for play offline, holds the page's own files and nothing else,
+    and its policy lets it connect nowhere."""
     page.load()
     page.b.double_click(*page.at_table(160, 430))
     page.wait(lambda: page.state()["ShotCount"] == 1, "the shot", 2)
     page.b.key("F2")
     page.b.key("F1")
     page.b.key("Escape")
+    # Every file of the page's folder but the worker itself, which the
+    # browser keeps on its own.
+    files = sorted(f for f in os.listdir(page.b.web_dir) if f != "sw.js")
+    # The worker fills its cache once the page has loaded.
+    filled = ("navigator.serviceWorker.ready.then(async (r) => r.active.state === 'activated' && "
+              f"(await caches.keys()).length === 1 && (await (await caches.open((await caches.keys())[0]))"
+              f".keys()).length === {len(files)})")
+    page.wait(lambda: page.b.evaluate(filled, await_promise=True), "the service worker to keep the page", 15, 0.2)
     kept = page.b.evaluate("""(async () => ({
         cookie: document.cookie, local: localStorage.length, session: sessionStorage.length,
         databases: (await indexedDB.databases()).length,
-        caches: (await caches.keys()).length}))()""", await_promise=True)
-    if kept != {"cookie": "", "local": 0, "session": 0, "databases": 0, "caches": 0}:
+        caches: await Promise.all((await caches.keys()).map(async (name) => [name,
+            (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname).sort()]))}))()""",
+        await_promise=True)
+    want = {"cookie": "", "local": 0, "session": 0, "databases": 0}
+    if {k: kept[k] for k in want} != want:
         raise TestFailure(f"the page kept something: {kept}")
-    cookies = page.b.send("Network.getAllCookies", {}).get("cookies", [])
+    if len(kept["caches"]) != 1 or not kept["caches"][0][0].startswith("dulmar-") \
+            or kept["caches"][0][1] != ["/" + f for f in files]:
+        raise TestFailure(f"the page's caches are {kept['caches']}, not one of its own files {files}")
+    cookies = page.b.cookies()
     if cookies:
         raise TestFailure(f"the browser holds cookies: {cookies}")
     policy = page.b.evaluate("document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')?.content")
@@ -182,9 +200,9 @@ CONTROLS = [
 ]
 
 
-def check_accessible_and_keyboard(page, sim):
-    """Every control has its role and name; Tab reaches every control but
-    the labels, starting from the table, which has the focus at the start."""
+@ps.chromium_only("reads the accessibility tree over DevTools")
+def check_accessible(page, sim):
+    """Every control has its role and name."""
     page.load()
     page.b.send("Accessibility.enable", {})
     bad = []
@@ -205,6 +223,11 @@ def check_accessible_and_keyboard(page, sim):
     if bad:
         raise TestFailure("; ".join(bad))
 
+
+def check_keyboard(page, sim):
+    """Tab reaches every control but the labels, starting from the table,
+    which has the focus at the start."""
+    page.load()
     focused = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
     if page.b.evaluate(focused) != "PicBk":
         raise TestFailure(f"the focus starts on {page.b.evaluate(focused)!r}, not on the table")
@@ -219,4 +242,4 @@ def check_accessible_and_keyboard(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_loads_clean, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
-             check_accessible_and_keyboard], __doc__)
+             check_accessible, check_keyboard], __doc__)

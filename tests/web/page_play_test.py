@@ -10,7 +10,7 @@ Usage: page_play_test.py WEB_DIR [--sim DULMAR_SIM]
 import time
 
 import page_support as ps
-from cdp import TestFailure
+from page_support import TestFailure
 
 # Below the white ball, as the desktop window's test shoots.
 BELOW_WHITE = (160, 430)
@@ -125,6 +125,8 @@ def check_f1_instructions_and_escape(page, sim):
     ps.expect_same_state(page.state(), before, "after the instructions", than="before")
 
 
+@ps.chromium_only("headless Firefox, whose window never has the focus, turns no synthesized Enter on a "
+                  "button into a click, on a bare test page too")
 def check_help_menu_by_keys(page, sim):
     """Alt+H opens the Help menu with its first item, Playing Instructions,
     chosen: Enter opens them, and Enter on their OK closes them."""
@@ -140,6 +142,8 @@ def check_help_menu_by_keys(page, sim):
         raise TestFailure("the Help menu is still open after its item was chosen")
 
 
+@ps.chromium_only("headless Firefox, whose window never has the focus, turns no synthesized Enter on a "
+                  "button into a click, on a bare test page too")
 def check_about_box_by_keys(page, sim):
     """Alt+H, Down, Enter opens the About box with the version the driver
     prints; Esc closes it, and the game stood untouched."""

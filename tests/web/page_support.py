@@ -1,11 +1,15 @@
-"""What the Dulmar page tests share: the page in Chromium at a known size,
+"""What the Dulmar page tests share: the page in a browser at a known size,
 table pixels to screen pixels, the headless driver to say what a shot must
 end in, and a runner that gives every check a freshly loaded page and
 fails it on anything the page logs.
 
-Usage of a test file: page_X_test.py WEB_DIR [--sim DULMAR_SIM]
+Usage of a test file: page_X_test.py WEB_DIR [--sim DULMAR_SIM] [--browser chromium|firefox]
 WEB_DIR is the built page folder; DULMAR_SIM the headless driver (native,
-or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js.
+or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js. Every
+check runs in either browser through the one client in
+tests/support/browsers.py, but for those marked chromium_only: they need
+what only Chromium's own protocol reaches, or input that headless Firefox
+does not act on.
 """
 
 import argparse
@@ -18,10 +22,11 @@ import sys
 import time
 import traceback
 
-import cdp
-from cdp import TestFailure
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import browsers  # noqa: E402
+from browsers import TestFailure  # noqa: E402
+
 TABLE_PIXELS = os.path.join(HERE, "..", "shell", "table_pixels.txt")
 
 BLACK, MAROON = (0, 0, 0), (128, 0, 0)
@@ -71,12 +76,12 @@ def find_sim(args):
     if path.endswith(".js"):
         node = shutil.which("node") or shutil.which("nodejs")
         if not node:
-            cdp.skip(f"no node to run {path}")
+            browsers.skip(f"no node to run {path}")
         if not os.path.isfile(path):
-            cdp.skip(f"no headless driver at {path}")
+            browsers.skip(f"no headless driver at {path}")
         return Sim([node, path])
     if not os.access(path, os.X_OK):
-        cdp.skip(f"no headless driver at {path}")
+        browsers.skip(f"no headless driver at {path}")
     return Sim([path])
 
 
@@ -147,14 +152,23 @@ class Shot:
                    for y in range(top, top + BALL) for x in range(left, left + BALL))
 
 
+def chromium_only(why):
+    """Marks a check that only Chromium can run: in another browser the
+    runner passes it by, saying why."""
+    def mark(check):
+        check.chromium_only = why
+        return check
+    return mark
+
+
 class Page:
-    """The page in Chromium, with Dulmar's names for its parts."""
+    """The page in a browser, with Dulmar's names for its parts."""
 
     def __init__(self, browser):
         self.b = browser
         self.scale = 1
 
-    def load(self, scale=1, width=cdp.WINDOW_WIDTH, height=cdp.WINDOW_HEIGHT):
+    def load(self, scale=1, width=browsers.WINDOW_WIDTH, height=browsers.WINDOW_HEIGHT):
         self.b.front()
         self.viewport(width, height, scale)
         self.b.open(ready="window.dulmar.ready")
@@ -162,8 +176,7 @@ class Page:
     def viewport(self, width, height, scale):
         """A window of width x height CSS pixels at scale device pixels each."""
         self.scale = scale
-        self.b.send("Emulation.setDeviceMetricsOverride",
-                    {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+        self.b.viewport(width, height, scale)
 
     def state(self):
         """The game as dulmar-sim's dump shows it."""
@@ -260,23 +273,27 @@ def main(checks, doc=None):
     parser = argparse.ArgumentParser(description=doc)
     parser.add_argument("web_dir")
     parser.add_argument("--sim", help="the headless driver: dulmar-sim, or dulmar-sim.js for node")
+    parser.add_argument("--browser", choices=("chromium", "firefox"), default="chromium")
     parser.add_argument("-k", dest="only", help="run only the checks whose name contains this")
     args = parser.parse_args()
-    cdp.need(args.web_dir)
+    browsers.need(args.browser, args.web_dir)
     sim = find_sim(args)
 
     failed = []
     started = time.monotonic()
     try:
-        browser = cdp.Browser(args.web_dir)
+        browser = browsers.start(args.browser, args.web_dir)
     except TestFailure as e:
-        print(f"FAIL: starting chromium: {e}", flush=True)
+        print(f"FAIL: starting {args.browser}: {e}", flush=True)
         sys.exit(1)
     with browser:
         page = Page(browser)
         for check in checks:
             name = check.__name__
             if args.only and args.only not in name:
+                continue
+            if args.browser != "chromium" and getattr(check, "chromium_only", None):
+                print(f"not in {args.browser}: {name}: {check.chromium_only}", flush=True)
                 continue
             t0 = time.monotonic()
             since = browser.mark()
