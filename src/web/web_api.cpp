@@ -8,20 +8,23 @@
 #include <cstdio>
 #include <string>
 
+#include "web/web_api.h"
+
 #include "game/game.h"
 #include "look/look.h"
 #include "script.h"
 #include "version.h"
 
 using dulmar::Game;
+using dulmar::web::game;
 namespace look = dulmar::look;
 
-namespace {
-
-Game& game() {
+Game& dulmar::web::game() {
     static Game g;
     return g;
 }
+
+namespace {
 
 // The page's clock: whole milliseconds, never backwards.
 std::int64_t ms(double now) { return std::isfinite(now) && now > 0 ? static_cast<std::int64_t>(now) : 0; }
@@ -142,21 +145,6 @@ EMSCRIPTEN_KEEPALIVE void dm_acknowledge_end_box(double now) {
 EMSCRIPTEN_KEEPALIVE const char* dm_state() {
     scratch() = dulmar::dumpJson(game());
     return scratch().c_str();
-}
-
-// For measuring harnesses: ball n at (left, top) rolling with that
-// velocity, a fresh motion time, damping 1, its timer running.
-EMSCRIPTEN_KEEPALIVE void dm_kick(int n, float left, float top, float velX, float velY) {
-    if (!isBall(n)) return;
-    dulmar::GameState& s = game().state();
-    game().placeBall(n, left, top);
-    game().setBallVisible(n, true);
-    s.velX(n) = velX;
-    s.velY(n) = velY;
-    s.moveTicks(n) = 0;
-    s.pocketTicks(n) = 0;
-    s.damping = 1;
-    game().wakeBall(n);
 }
 
 // --- The look. A picture is made into one buffer, valid until the next.
