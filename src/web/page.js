@@ -392,10 +392,23 @@
     });
     // A mouse shoots as the desktop window's does: on the second press of
     // a double-click, and again on the fourth of a quick run, and so on.
-    // The browser numbers the presses of a run (detail); its dblclick
-    // comes once a run. A double tap has shot on its own above.
+    // The browser numbers the presses of a run (detail) by the system's
+    // double-click time and distance; its dblclick comes once a run.
+    // Chromium on Linux counts 1, 2, 3, 1, 2, 3: a 1 right after a 3 goes
+    // on with the run if it comes as soon and as close as the desktop's
+    // double-click (400 ms, 5 pixels). A double tap has shot on its own.
+    let press = 0;
+    let last = null;
     canvas.addEventListener("mousedown", (e) => {
-      if (lastPointer !== "mouse" || e.button !== 0 || e.detail < 2 || e.detail % 2 !== 0) return;
+      if (lastPointer !== "mouse" || e.button !== 0) return;
+      const restarted =
+        e.detail === 1 &&
+        last?.detail === 3 &&
+        e.timeStamp - last.t <= 400 &&
+        Math.hypot(e.clientX - last.x, e.clientY - last.y) <= 5;
+      press = e.detail > 1 || restarted ? press + 1 : 1;
+      last = { detail: e.detail, t: e.timeStamp, x: e.clientX, y: e.clientY };
+      if (press % 2 !== 0) return;
       e.preventDefault();
       loop.input(rules.shoot);
     });
