@@ -9,6 +9,7 @@ or dulmar-sim.js run with node), by default WEB_DIR/../dulmar-sim.js.
 """
 
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -154,14 +155,14 @@ class Page:
         self.b = browser
         self.scale = 1
 
-    def load(self, scale=1, width=cdp.WINDOW_WIDTH, height=cdp.WINDOW_HEIGHT):
+    def load(self, scale=1, width=cdp.WINDOW_WIDTH, height=cdp.WINDOW_HEIGHT, ready="window.dulmar.ready"):
         self.b.front()
         self.viewport(width, height, scale)
-        self.b.open(ready="window.dulmar.ready")
+        self.b.open(ready=ready)
 
     def viewport(self, width, height, scale):
         """A window of width x height CSS pixels at scale device pixels each."""
-        self.scale = scale
+        self.scale, self.width, self.height = scale, width, height
         self.b.send("Emulation.setDeviceMetricsOverride",
                     {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
 
@@ -244,6 +245,15 @@ class Page:
             return s if held or not rolling(s) else None
 
         return self.wait(rest, "the balls to come to rest", timeout, 0.1)
+
+    @contextlib.contextmanager
+    def injected(self, source):
+        """Runs source in every page loaded meanwhile, before the page's own scripts."""
+        script = self.b.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+        try:
+            yield
+        finally:
+            self.b.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
 
     def after_frames(self, n=2):
         """The state once the page has had n more animation frames."""
