@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "invariants.h"
+#include "game/invariants.h"
 
 namespace {
 

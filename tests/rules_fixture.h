@@ -12,6 +12,13 @@
 
 namespace dulmar {
 
+// A ball that rolls straight down the open table, far from the others.
+inline void roll(Game& game, int n, float left) {
+    game.placeBall(n, left, 100);
+    game.state().velY(n) = 1;
+    game.wakeBall(n);
+}
+
 class TableTest : public ::testing::Test {
 protected:
     GameState& s() { return game.state(); }

@@ -9,13 +9,6 @@ namespace {
 
 using ScheduleTest = TableTest;
 
-// A ball that rolls straight down the open table, far from the others.
-void roll(Game& game, int n, float left) {
-    game.placeBall(n, left, 100);
-    game.state().velY(n) = 1;
-    game.wakeBall(n);
-}
-
 TEST_F(ScheduleTest, FirstTickOnePeriodAfterEnablingThenEveryPeriod) {
     clearTableExcept({});
     game.runUntil(7);

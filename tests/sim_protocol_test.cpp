@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/sim_output_check.h"
-#include "script.h"
+#include "dulmar-sim/script.h"
 
 namespace dulmar {
 namespace {

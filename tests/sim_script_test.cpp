@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "script.h"
+#include "dulmar-sim/script.h"
 
 namespace dulmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "game.h"
+#include "game/game.h"
 
 #include <cmath>
 #include <utility>
@@ -93,6 +93,11 @@ void Game::newGame() {
     s_.damping = 1;
     writeShots();
     writeBallsLeft();
+    // Everything is reported, so a front end redraws the whole table from
+    // the changes alone, at the start as after any game.
+    changes_.balls = (1u << kBalls) - 1;
+    changes_.texts = (1u << kTexts) - 1;
+    changes_.lines = true;
 }
 
 void Game::aim(float x, float y) {
@@ -125,7 +130,37 @@ void Game::shoot() {
 void Game::acknowledgeEndBox() {
     if (!endBoxOpen()) return;
     endBoxText_ = nullptr;
+    changes_.endBoxClosed = true;
     newGame();
+}
+
+namespace {
+
+void act(Game& game, const Input& in) {
+    switch (in.kind) {
+        case Input::Kind::Time: break;
+        case Input::Kind::Aim: game.aim(in.x, in.y); break;
+        case Input::Kind::Shoot: game.shoot(); break;
+        case Input::Kind::NewGame: game.newGame(); break;
+        case Input::Kind::EndBoxClosed: game.acknowledgeEndBox(); break;
+    }
+}
+
+}  // namespace
+
+// Due ticks first, then the input: an event that a late event loop delivers
+// never overtakes a tick that fell due before it.
+Input Game::apply(const Input& in) {
+    advanceTo(in.ms);
+    act(*this, in);
+    Input applied = in;
+    applied.ms = now_;
+    return applied;
+}
+
+void Game::applyOnGameClock(const Input& in) {
+    runUntil(in.ms);
+    act(*this, in);
 }
 
 }  // namespace dulmar

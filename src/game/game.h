@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "numeric.h"
+#include "game/input.h"
+#include "game/numeric.h"
 
 namespace dulmar {
 
@@ -31,6 +32,9 @@ inline constexpr int kTimerPeriodMs = 20;
 // is dropped (see Game::advanceTo).
 inline constexpr std::int64_t kMaxCatchUpMs = 100;
 inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+// The end of the game's clock: 2^53 ms, which a double still holds exactly,
+// and far from any 64-bit overflow.
+inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
 inline constexpr char kEndBoxTitle[] = "Dulmar";
 
 // Index of the unordered pair {a, b}, a < b, in the order (1,2), (1,3), ...,
@@ -68,15 +72,32 @@ struct Table {
     std::vector<Line> lines;  // oldest first, since the drawing was last cleared
 };
 
-// What changed since the front end last took the changes.
+// What changed since the front end last took the changes. A new game (and
+// the game as it starts) reports everything, so a front end draws the whole
+// table from the changes alone.
 struct Changes {
-    std::uint16_t balls = 0;  // bit n - 1: ball n moved, appeared or vanished
-    std::uint8_t texts = 0;   // bit of each TextId written
-    bool lines = false;       // a line drawn, or the drawing cleared
+    std::uint16_t balls = 0;    // bit n - 1: ball n moved, appeared or vanished
+    std::uint8_t texts = 0;     // bit of each TextId written
+    bool lines = false;         // a line drawn, or the drawing cleared
+    bool endBoxOpened = false;  // a game-end box is to be shown: endBoxText()
+    bool endBoxClosed = false;  // the box was answered (and a new game began)
 
     bool ball(int n) const { return (balls >> (n - 1) & 1u) != 0; }
     bool text(TextId id) const { return (texts >> static_cast<int>(id) & 1u) != 0; }
-    bool any() const { return balls != 0 || texts != 0 || lines; }
+    bool any() const { return balls != 0 || texts != 0 || lines || endBoxOpened || endBoxClosed; }
+
+    // The same as one 32-bit word, for a front end across a language
+    // boundary; the bits are published with the page's layout.
+    static constexpr int kBallsShift = 0;
+    static constexpr int kTextsShift = kBalls;
+    static constexpr int kLinesBit = kTextsShift + kTexts;
+    static constexpr int kEndBoxOpenedBit = kLinesBit + 1;
+    static constexpr int kEndBoxClosedBit = kLinesBit + 2;
+    std::uint32_t packed() const {
+        return std::uint32_t{balls} << kBallsShift | std::uint32_t{texts} << kTextsShift |
+               std::uint32_t{lines} << kLinesBit | std::uint32_t{endBoxOpened} << kEndBoxOpenedBit |
+               std::uint32_t{endBoxClosed} << kEndBoxClosedBit;
+    }
 };
 
 // The game variables. Counters are 16-bit signed, the rest 32-bit floats;
@@ -148,7 +169,16 @@ public:
         return c;
     }
 
-    // --- The player.
+    // --- Input on a front end's clock, the one way a front end plays:
+    // runs every tick due by the record's moment (as advanceTo does, with a
+    // long stall dropped), then the input. Returns the record on the game's
+    // own clock, as a recording keeps it.
+    Input apply(const Input& in);
+    // The same for a record already on the game's clock (a replay, the
+    // driver's virtual clock): the ticks up to its moment all run.
+    void applyOnGameClock(const Input& in);
+
+    // --- The player's handlers, at the present moment.
     void newGame();
     // The pointer moved over the table to (x, y).
     void aim(float x, float y);
@@ -190,14 +220,14 @@ public:
     // The same on a front end's clock, which may jump: a front end whose
     // event loop was late by up to kMaxCatchUpMs has every missed tick run
     // now, in order, so it shows what the driver shows; a longer stall (a
-    // suspended machine, a hidden page) holds the game still for the rest,
-    // so the balls never leap and the catch-up stays short.
+    // suspended machine, a hidden page, a clock that leapt ahead) holds the
+    // game still for the rest, so the balls never leap and the catch-up
+    // stays short. A time earlier than the last is time standing still, and
+    // the game goes on from there at the next later one. Any value is taken;
+    // the game's clock never passes kEndOfTimeMs.
     void advanceTo(std::int64_t frontEndMs);
     // nextDue() on the front end's clock.
-    std::int64_t nextDueOnFrontEndClock() const {
-        const std::int64_t due = nextDue();
-        return due == kNever ? kNever : due + frontEndOffset_;
-    }
+    std::int64_t nextDueOnFrontEndClock() const;
 
 private:
     static std::size_t idx(int n) { return static_cast<std::size_t>(n - 1); }
@@ -208,7 +238,10 @@ private:
     void writeShots();
     void writeBallsLeft();
     void writeInstructions();
-    void openEndBox(const char* text) { endBoxText_ = text; }
+    void openEndBox(const char* text) {
+        endBoxText_ = text;
+        changes_.endBoxOpened = true;
+    }
     void dropDueTicks(std::int64_t until);
 
     GameState s_;
@@ -217,7 +250,8 @@ private:
     Changes changes_;
     const char* endBoxText_ = nullptr;
     std::int64_t now_ = 0;
-    // Front-end time minus game time: grows by what a long stall dropped.
+    // Front-end time minus game time: moves by what a stall dropped, or by
+    // how far a front end's clock went back.
     std::int64_t frontEndOffset_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // The ball timers' schedule, kept in milliseconds of the game's own clock.
 #include <algorithm>
+#include <limits>
 
-#include "game.h"
+#include "game/game.h"
 
 namespace dulmar {
 
@@ -60,16 +61,51 @@ void Game::runUntil(std::int64_t t) {
     now_ = std::max(now_, t);
 }
 
+namespace {
+
+// A front end's time comes from outside: sums of it saturate instead of
+// overflowing.
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
+    return r;
+}
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r)) return b < 0 ? kMin : kMax;
+    return r;
+}
+
+}  // namespace
+
 void Game::advanceTo(std::int64_t frontEndMs) {
-    std::int64_t t = frontEndMs - frontEndOffset_;
-    if (t <= now_) return;
+    std::int64_t t = saturatingSub(frontEndMs, frontEndOffset_);
+    if (t < now_) {
+        // The front end's clock went back: the game stands still now and
+        // moves on from here with the next later time.
+        frontEndOffset_ = saturatingSub(frontEndMs, now_);
+        return;
+    }
+    if (t == now_) return;
+    // Past the end of time nothing moves; that is 285,000 years away.
+    if (t > kEndOfTimeMs) {
+        frontEndOffset_ = saturatingAdd(frontEndOffset_, t - kEndOfTimeMs);
+        t = kEndOfTimeMs;
+    }
     const std::int64_t due = nextDue();
     if (due != kNever && t - due > kMaxCatchUpMs) {
         const std::int64_t dropped = t - due - kMaxCatchUpMs;
-        frontEndOffset_ += dropped;
+        frontEndOffset_ = saturatingAdd(frontEndOffset_, dropped);
         t -= dropped;
     }
     runUntil(t);
+}
+
+std::int64_t Game::nextDueOnFrontEndClock() const {
+    const std::int64_t due = nextDue();
+    return due == kNever ? kNever : std::min(saturatingAdd(due, frontEndOffset_), kNever - 1);
 }
 
 }  // namespace dulmar

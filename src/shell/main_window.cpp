@@ -181,11 +181,8 @@ MainWindow::MainWindow(QWidget* parent)
         box->show();
     };
 
-    // The rules start racked; the texts are written once here.
-    game_.takeChanges();
-    shotsBox_->setText(QString::fromStdString(game_.text(TextId::Shots)));
-    ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
-    infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
+    // The game starts racked, and its first changes say so.
+    present();
 
     clockTimer_.setObjectName(QStringLiteral("Timer11"));
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::updateClock);
@@ -246,28 +243,20 @@ void MainWindow::setClock(std::function<std::int64_t()> clock) {
     armBallClock();
 }
 
-// Every input first brings the table up to its own moment, so that a
-// late event loop never lets an input overtake a tick that was due before it.
-void MainWindow::newGame() {
-    game_.advanceTo(clock_());
-    game_.newGame();
-    present();
-}
+// Every event is one input record on the window's clock; the rules run the
+// ticks due before it, then the input, and present() shows the outcome.
+void MainWindow::newGame() { play(Input::newGame(clock_())); }
 
-void MainWindow::aim(float x, float y) {
-    game_.advanceTo(clock_());
-    game_.aim(x, y);
-    present();
-}
+void MainWindow::aim(float x, float y) { play(Input::aim(clock_(), x, y)); }
 
-void MainWindow::shoot() {
-    game_.advanceTo(clock_());
-    game_.shoot();
-    present();
-}
+void MainWindow::shoot() { play(Input::shoot(clock_())); }
 
-void MainWindow::runDueTicks() {
-    game_.advanceTo(clock_());
+void MainWindow::runDueTicks() { play(Input::time(clock_())); }
+
+void MainWindow::endBoxClosed() { play(Input::endBoxClosed(clock_())); }
+
+void MainWindow::play(const Input& in) {
+    game_.apply(in);
     present();
 }
 
@@ -279,20 +268,12 @@ void MainWindow::present() {
     if (c.text(TextId::BallsLeft))
         ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
     if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
-    if (game_.endBoxOpen() && !endBoxShown_) {
-        endBoxShown_ = true;
+    // Last, as a box that a test answers at once starts the next game here.
+    if (c.endBoxOpened && game_.endBoxOpen())
         showEndBox(
             QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
             QString::fromLatin1(kEndBoxTitle));
-    }
     armBallClock();
-}
-
-void MainWindow::endBoxClosed() {
-    if (!endBoxShown_) return;
-    endBoxShown_ = false;
-    game_.acknowledgeEndBox();
-    present();
 }
 
 void MainWindow::armBallClock() {

@@ -69,6 +69,7 @@ private:
     void makeAccessible();
     void aim(float x, float y);
     void shoot();
+    void play(const Input& in);
     void armBallClock();
 
     Game game_;
@@ -83,7 +84,6 @@ private:
     QElapsedTimer elapsed_;
     std::function<std::int64_t()> clock_;
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
-    bool endBoxShown_ = false;
     bool centred_ = false;
 };
 

@@ -60,9 +60,9 @@
     let dialogs = null;
 
     const loop = frameLoop(rules, table, (changes) => {
-      if (changes.shots) view.shots.value = rules.text(layout.changes.textIds.shots);
-      if (changes.ballsLeft) view.ballsLeft.value = rules.text(layout.changes.textIds.ballsLeft);
-      if (changes.info) view.info.textContent = rules.text(layout.changes.textIds.info);
+      if (changes.shots) view.shots.value = rules.text(rules.texts.shots);
+      if (changes.ballsLeft) view.ballsLeft.value = rules.text(rules.texts.ballsLeft);
+      if (changes.info) view.info.textContent = rules.text(rules.texts.info);
       if (changes.endBoxOpened) {
         // A menu left open would stay behind the box, out of reach of Esc.
         menus.close();
@@ -107,37 +107,35 @@
       const h = M._dm_picture_height();
       return new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, ptr, w * h * 4).slice(), w, h);
     };
-    // Until the rules publish them: bits 0-9 the balls, 10-12 the texts,
-    // 13 the lines; the end box seen by its text.
-    const masks = { balls: 0x3ff, shots: 1 << 10, ballsLeft: 1 << 11, info: 1 << 12, lines: 1 << 13 };
-    layout.changes = { textIds: { shots: 0, ballsLeft: 1, info: 2 }, balls: 10 };
-    let endBoxShown = false;
+    // How the rules pack what changed, and which text is which.
+    const c = layout.changes;
+    const bit = (n) => 2 ** n;
+    const ballsMask = (bit(c.balls) - 1) * bit(c.ballsShift);
+    const textBit = (id) => bit(c.textsShift + id);
     return {
       layout,
-      ballCount: layout.changes.balls,
+      ballCount: c.balls,
+      texts: c.texts,
       aboutText: text(M._dm_about_text()),
       endBoxTitle: text(M._dm_end_box_title()),
       advance: () => M._dm_advance(clock()),
       aim: (x, y) => M._dm_aim(clock(), x, y),
       shoot: () => M._dm_shoot(clock()),
       newGame: () => M._dm_new_game(clock()),
-      endBoxClosed: () => M._dm_acknowledge_end_box(clock()),
+      endBoxClosed: () => M._dm_end_box_closed(clock()),
       // When the next tick falls due on the page's clock; negative: never.
       nextDue: () => M._dm_next_due(),
       takeChanges: () => {
-        const c = M._dm_take_changes();
-        const ending = M.HEAPU8[M._dm_end_box_text()] !== 0;
-        const opened = ending && !endBoxShown;
-        const closed = !ending && endBoxShown;
-        endBoxShown = ending;
+        const bits = M._dm_take_changes() >>> 0;
         return {
-          balls: c & masks.balls,
-          lines: (c & masks.lines) !== 0,
-          shots: (c & masks.shots) !== 0,
-          ballsLeft: (c & masks.ballsLeft) !== 0,
-          info: (c & masks.info) !== 0,
-          endBoxOpened: opened,
-          endBoxClosed: closed,
+          // Bit n - 1: ball n.
+          balls: (bits & ballsMask) >>> c.ballsShift,
+          lines: (bits & bit(c.linesBit)) !== 0,
+          shots: (bits & textBit(c.texts.shots)) !== 0,
+          ballsLeft: (bits & textBit(c.texts.ballsLeft)) !== 0,
+          info: (bits & textBit(c.texts.info)) !== 0,
+          endBoxOpened: (bits & bit(c.endBoxOpenedBit)) !== 0,
+          endBoxClosed: (bits & bit(c.endBoxClosedBit)) !== 0,
         };
       },
       text: (id) => text(M._dm_text(id)),

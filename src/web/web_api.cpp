@@ -11,11 +11,12 @@
 #include "web/web_api.h"
 
 #include "game/game.h"
+#include "game/state_json.h"
 #include "look/look.h"
-#include "script.h"
 #include "version.h"
 
 using dulmar::Game;
+using dulmar::Input;
 using dulmar::web::game;
 namespace look = dulmar::look;
 
@@ -26,8 +27,16 @@ Game& dulmar::web::game() {
 
 namespace {
 
-// The page's clock: whole milliseconds, never backwards.
-std::int64_t ms(double now) { return std::isfinite(now) && now > 0 ? static_cast<std::int64_t>(now) : 0; }
+// The page's clock in whole milliseconds. Any number is taken: one that is
+// not a time the game can reach is held to the end of its clock, or to 0.
+std::int64_t ms(double now) {
+    if (!(now > 0)) return 0;
+    if (now >= static_cast<double>(dulmar::kEndOfTimeMs)) return dulmar::kEndOfTimeMs;
+    return static_cast<std::int64_t>(now);
+}
+
+// One input record; the rules run what fell due before it, then the input.
+void play(const Input& in) { game().apply(in); }
 
 bool isBall(int n) { return n >= 1 && n <= dulmar::kBalls; }
 
@@ -73,23 +82,12 @@ look::Rgba& picture() {
 
 extern "C" {
 
-// --- Input and time. Each input first brings the game up to its moment.
-EMSCRIPTEN_KEEPALIVE void dm_advance(double now) { game().advanceTo(ms(now)); }
-
-EMSCRIPTEN_KEEPALIVE void dm_aim(double now, float x, float y) {
-    game().advanceTo(ms(now));
-    game().aim(x, y);
-}
-
-EMSCRIPTEN_KEEPALIVE void dm_shoot(double now) {
-    game().advanceTo(ms(now));
-    game().shoot();
-}
-
-EMSCRIPTEN_KEEPALIVE void dm_new_game(double now) {
-    game().advanceTo(ms(now));
-    game().newGame();
-}
+// --- Input and time, each event one record on the page's clock.
+EMSCRIPTEN_KEEPALIVE void dm_advance(double now) { play(Input::time(ms(now))); }
+EMSCRIPTEN_KEEPALIVE void dm_aim(double now, float x, float y) { play(Input::aim(ms(now), x, y)); }
+EMSCRIPTEN_KEEPALIVE void dm_shoot(double now) { play(Input::shoot(ms(now))); }
+EMSCRIPTEN_KEEPALIVE void dm_new_game(double now) { play(Input::newGame(ms(now))); }
+EMSCRIPTEN_KEEPALIVE void dm_end_box_closed(double now) { play(Input::endBoxClosed(ms(now))); }
 
 // When the next tick falls due on the page's clock; -1 for never.
 EMSCRIPTEN_KEEPALIVE double dm_next_due() {
@@ -97,11 +95,8 @@ EMSCRIPTEN_KEEPALIVE double dm_next_due() {
     return due == dulmar::kNever ? -1 : static_cast<double>(due);
 }
 
-// --- What changed: bits 0-9 the balls, 10-12 the texts, 13 the lines.
-EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() {
-    const dulmar::Changes c = game().takeChanges();
-    return std::uint32_t{c.balls} | std::uint32_t{c.texts} << 10 | (c.lines ? 1u << 13 : 0u);
-}
+// --- What changed, as Changes::packed(); the layout's "changes" names the bits.
+EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() { return game().takeChanges().packed(); }
 
 EMSCRIPTEN_KEEPALIVE float dm_ball_left(int n) { return isBall(n) ? game().ball(n).left : 0; }
 EMSCRIPTEN_KEEPALIVE float dm_ball_top(int n) { return isBall(n) ? game().ball(n).top : 0; }
@@ -134,12 +129,6 @@ EMSCRIPTEN_KEEPALIVE const char* dm_end_box_text() {
     return scratch().c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitle; }
-EMSCRIPTEN_KEEPALIVE void dm_acknowledge_end_box(double now) {
-    if (!game().endBoxOpen()) return;
-    game().acknowledgeEndBox();
-    // The game stood still while the box was open.
-    game().advanceTo(ms(now));
-}
 
 // The whole state as one JSON line, as the driver's `dump` prints it.
 EMSCRIPTEN_KEEPALIVE const char* dm_state() {
@@ -194,6 +183,17 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     o += ", ";
     appendPanel(o, "clock", look::kClockPanel);
     o += ", \"clockPeriod\": " + std::to_string(look::kClockPeriodMs);
+    // How dm_take_changes() packs its bits, and which text is which.
+    using dulmar::Changes;
+    o += ", \"changes\": {\"balls\": " + std::to_string(dulmar::kBalls);
+    o += ", \"ballsShift\": " + std::to_string(Changes::kBallsShift);
+    o += ", \"textsShift\": " + std::to_string(Changes::kTextsShift);
+    o += ", \"linesBit\": " + std::to_string(Changes::kLinesBit);
+    o += ", \"endBoxOpenedBit\": " + std::to_string(Changes::kEndBoxOpenedBit);
+    o += ", \"endBoxClosedBit\": " + std::to_string(Changes::kEndBoxClosedBit);
+    o += ", \"texts\": {\"shots\": " + std::to_string(static_cast<int>(dulmar::TextId::Shots));
+    o += ", \"ballsLeft\": " + std::to_string(static_cast<int>(dulmar::TextId::BallsLeft));
+    o += ", \"info\": " + std::to_string(static_cast<int>(dulmar::TextId::Info)) + "}}";
     o += ", \"instructions\": {\"title\": ";
     dulmar::appendJsonString(o, look::kInstructionsTitle);
     o += ", \"size\": [" + std::to_string(look::kInstructionsWidth) + ", " +

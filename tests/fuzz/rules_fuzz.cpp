@@ -3,6 +3,7 @@
 // are checked after every event, or any state at all (every variable set to
 // any value, non-finite floats too, timers and boxes handled out of turn),
 // where only the sanitizers and the schedule's own promises are checked.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +13,18 @@
 #include <limits>
 
 #include "game/game.h"
-#include "invariants.h"
+#include "game/invariants.h"
 
 namespace {
 
 // Virtual time one input may run, so that a long run is cut short instead
 // of reported as a time-out.
 constexpr std::int64_t kTimeBudgetMs = 60'000;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::array<std::int64_t, 8> kOddReadings{
+    kMax, kMin, -1, 0, dulmar::kEndOfTimeMs, dulmar::kEndOfTimeMs + 1, 1'000'000'000'000'000, kMax - 19};
 
 struct Reader {
     const std::uint8_t* p;
@@ -65,9 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int kind = anyState ? op % 18 : op % 8;
         const std::int64_t before = game.now();
         switch (kind) {
-            case 0: game.aim(in.coordinate(), in.coordinate()); break;
-            case 1: game.shoot(); break;
-            case 2: game.newGame(); break;
+            // The player's input, as the front ends hand it in: a record on
+            // the front end's clock.
+            case 0: {
+                const float x = in.coordinate();
+                game.apply(dulmar::Input::aim(frontEnd, x, in.coordinate()));
+                break;
+            }
+            case 1: game.apply(dulmar::Input::shoot(frontEnd)); break;
+            case 2: game.apply(dulmar::Input::newGame(frontEnd)); break;
             case 3: {
                 const std::int64_t ms = std::min<std::int64_t>(in.word(), kTimeBudgetMs - spent);
                 spent += ms;
@@ -75,14 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 4: {
-                // The front end's clock: sometimes on time, sometimes late.
-                const std::int64_t ms = std::min<std::int64_t>(in.word(), kTimeBudgetMs - spent);
-                spent += ms;
-                frontEnd += ms;
-                game.advanceTo(frontEnd);
+                // The front end's clock: on time, late, or any reading at all,
+                // far ahead and backwards too; the rules catch up at most
+                // 100 ms whatever it says.
+                const std::uint8_t pick = in.byte();
+                if (pick < 16) {
+                    frontEnd = kOddReadings[pick % kOddReadings.size()];
+                } else {
+                    const std::int64_t ms = std::min<std::int64_t>(in.word(), kTimeBudgetMs - spent);
+                    spent += ms;
+                    frontEnd = frontEnd > kMax - ms ? kMax : frontEnd + ms;
+                }
+                game.apply(dulmar::Input::time(frontEnd));
                 break;
             }
-            case 5: game.acknowledgeEndBox(); break;
+            case 5: game.apply(dulmar::Input::endBoxClosed(frontEnd)); break;
             case 6: game.placeBall(ball, in.coordinate(), in.coordinate()); break;
             case 7: game.wakeBall(ball); break;
             // Any state from here on.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "script.h"
+#include "dulmar-sim/script.h"
 #include "sim_output_check.h"
 
 namespace {

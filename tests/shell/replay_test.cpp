@@ -14,24 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "script.h"
+#include "game/state_json.h"
 #include "test_support.h"
 
 using namespace dulmar;
 
 namespace {
 
-struct Input {
+struct PlayerEvent {
     std::int64_t at;  // ms from the start
     enum Kind { Aim, Shoot, NewGame } kind;
     int x = 0, y = 0;
 };
-using Recording = std::vector<Input>;
+using Recording = std::vector<PlayerEvent>;
 
 // Aims at (x, y) and shoots a little later, as a hand does.
 void shot(Recording& r, std::int64_t at, int x, int y) {
-    r.push_back({at, Input::Aim, x, y});
-    r.push_back({at + 130, Input::Shoot});
+    r.push_back({at, PlayerEvent::Aim, x, y});
+    r.push_back({at + 130, PlayerEvent::Shoot});
 }
 
 Recording breakAndPlay() {
@@ -39,7 +39,7 @@ Recording breakAndPlay() {
     shot(r, 400, 160, 440);  // the break, straight up
     shot(r, 2600, 20, 20);   // while balls still roll: a weak shot
     shot(r, 5200, 300, 300);
-    r.push_back({9000, Input::NewGame});
+    r.push_back({9000, PlayerEvent::NewGame});
     shot(r, 9500, 150, 460);
     return r;
 }
@@ -62,11 +62,11 @@ Recording randomPlay(quint32 seed) {
         t += rng.bounded(1, 900);
         const int pick = rng.bounded(100);
         if (pick < 55)
-            r.push_back({t, Input::Aim, rng.bounded(315), rng.bounded(464)});
+            r.push_back({t, PlayerEvent::Aim, rng.bounded(315), rng.bounded(464)});
         else if (pick < 97)
-            r.push_back({t, Input::Shoot});
+            r.push_back({t, PlayerEvent::Shoot});
         else
-            r.push_back({t, Input::NewGame});
+            r.push_back({t, PlayerEvent::NewGame});
     }
     return r;
 }
@@ -76,15 +76,15 @@ Recording randomPlay(quint32 seed) {
 QByteArray asScript(const Recording& r, std::int64_t end) {
     QByteArray script;
     std::int64_t now = 0;
-    for (const Input& in : r) {
+    for (const PlayerEvent& in : r) {
         script += "run " + QByteArray::number(in.at - now) + "\n";
         now = in.at;
         switch (in.kind) {
-            case Input::Aim:
+            case PlayerEvent::Aim:
                 script += "mouse " + QByteArray::number(in.x) + " " + QByteArray::number(in.y) + "\n";
                 break;
-            case Input::Shoot: script += "dblclick\n"; break;
-            case Input::NewGame: script += "new\n"; break;
+            case PlayerEvent::Shoot: script += "dblclick\n"; break;
+            case PlayerEvent::NewGame: script += "new\n"; break;
         }
     }
     script += "run " + QByteArray::number(end - now) + "\ndump\n";
@@ -133,7 +133,7 @@ void ReplayTest::windowShowsWhatTheDriverPrints() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* newGame = window.findChild<QAction*>(QStringLiteral("mnuNew"));
-    for (const Input& in : r) {
+    for (const PlayerEvent& in : r) {
         // The ball clock has woken for every tick due up to 19 ms before the
         // input, not since: the window must run a tick due in between itself,
         // before it takes the input, as when the input comes first in a late
@@ -143,10 +143,10 @@ void ReplayTest::windowShowsWhatTheDriverPrints() {
         window.now = in.at;
         const QPointF pos(in.x + TableView::kBorder, in.y + TableView::kBorder);
         const QPointF global = window.table()->mapToGlobal(pos);
-        if (in.kind == Input::Aim) {
+        if (in.kind == PlayerEvent::Aim) {
             QMouseEvent move(QEvent::MouseMove, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(window.table(), &move);
-        } else if (in.kind == Input::Shoot) {
+        } else if (in.kind == PlayerEvent::Shoot) {
             // The double-click lands where the pointer last stood.
             const QPointF at(window.game().state().mouseX + TableView::kBorder,
                              window.game().state().mouseY + TableView::kBorder);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "script.h"
+#include "dulmar-sim/script.h"
 #include "version.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "script.h"
+#include "dulmar-sim/script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +16,7 @@
 
 #include "game/game.h"
 #include "game/numeric.h"
+#include "game/state_json.h"
 
 namespace dulmar {
 
@@ -91,43 +92,6 @@ float parseFloat(std::string_view w) {
 
 int parseBall(std::string_view w) { return static_cast<int>(parseInteger(w, 1, kBalls, "ball")); }
 
-void appendFloat(std::string& out, float v) {
-    // JSON has no NaN or infinity; a strict reader must still take the line.
-    if (std::isnan(v)) {
-        out += "\"nan\"";
-        return;
-    }
-    if (std::isinf(v)) {
-        out += v > 0 ? "\"inf\"" : "\"-inf\"";
-        return;
-    }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    out += buf;
-}
-
-}  // namespace
-
-void appendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-namespace {
-
 class Interpreter {
 public:
     Interpreter(std::ostream& out, const ScriptOptions& options)
@@ -152,16 +116,18 @@ private:
         appendJsonString(line, kEndBoxTitle);
         line += "}\n";
         out_ << line;
-        game_.acknowledgeEndBox();
+        play(Input::endBoxClosed(game_.now()));
     }
     void run(std::int64_t ms) {
         const std::int64_t end = game_.now() + ms;
         for (;;) {
-            game_.runUntil(end);
+            play(Input::time(end));
             if (!game_.endBoxOpen()) break;
             answerEndBox();
         }
     }
+    // The player's input, on the virtual clock, which has no stalls to drop.
+    void play(const Input& in) { game_.applyOnGameClock(in); }
 
     std::int64_t runLength(std::string_view word);
     void startAt(std::int64_t ms);
@@ -175,15 +141,15 @@ void Interpreter::execute(const std::vector<std::string_view>& w) {
     const std::string_view cmd = w[0];
     if (cmd == "new") {
         expectWords(w, 1);
-        game_.newGame();
+        play(Input::newGame(game_.now()));
     } else if (cmd == "mouse") {
         expectWords(w, 3);
         const float x = parseFloat(w[1]);
         const float y = parseFloat(w[2]);
-        game_.aim(x, y);
+        play(Input::aim(game_.now(), x, y));
     } else if (cmd == "dblclick") {
         expectWords(w, 1);
-        game_.shoot();
+        play(Input::shoot(game_.now()));
     } else if (cmd == "tick") {
         expectWords(w, 2);
         game_.tickBall(parseBall(w[1]));
@@ -285,76 +251,6 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
 }
 
 }  // namespace
-
-std::string dumpJson(const Game& game) {
-    const GameState& s = game.state();
-    std::string o;
-    o.reserve(4096);
-    o += "{\"time\": " + std::to_string(game.now());
-    o += ", \"ShotCount\": " + std::to_string(s.shotCount);
-    o += ", \"BallsLeft\": " + std::to_string(s.ballsLeft);
-    o += ", \"Damping\": " + std::to_string(s.damping);
-    o += ", \"MouseX\": ";
-    appendFloat(o, s.mouseX);
-    o += ", \"MouseY\": ";
-    appendFloat(o, s.mouseY);
-    o += ", \"Text1\": ";
-    appendJsonString(o, game.text(TextId::Shots));
-    o += ", \"Text2\": ";
-    appendJsonString(o, game.text(TextId::BallsLeft));
-    o += ", \"lblinfo\": ";
-    appendJsonString(o, game.text(TextId::Info));
-    o += ", \"Lines\": [";
-    bool first = true;
-    for (const Line& l : game.lines()) {
-        o += first ? "[" : ", [";
-        first = false;
-        appendFloat(o, l.x1);
-        o += ", ";
-        appendFloat(o, l.y1);
-        o += ", ";
-        appendFloat(o, l.x2);
-        o += ", ";
-        appendFloat(o, l.y2);
-        o += "]";
-    }
-    o += "], \"balls\": [";
-    for (int n = 1; n <= kBalls; ++n) {
-        o += n == 1 ? "{" : ", {";
-        o += "\"Left\": ";
-        appendFloat(o, game.ball(n).left);
-        o += ", \"Top\": ";
-        appendFloat(o, game.ball(n).top);
-        o += ", \"Visible\": ";
-        o += game.ball(n).visible ? "true" : "false";
-        o += ", \"Timer\": ";
-        o += game.timer(n).enabled ? "true" : "false";
-        o += ", \"Interval\": " + std::to_string(game.timer(n).periodMs);
-        o += ", \"MoveTicks\": " + std::to_string(s.moveTicks(n));
-        o += ", \"PocketTicks\": " + std::to_string(s.pocketTicks(n));
-        o += ", \"VelX\": ";
-        appendFloat(o, s.velX(n));
-        o += ", \"VelY\": ";
-        appendFloat(o, s.velY(n));
-        // Ball 5's pair is whole numbers, which %.9g writes as integers.
-        o += ", \"BallX\": ";
-        appendFloat(o, toSingle(s.ballX(n)));
-        o += ", \"BallY\": ";
-        appendFloat(o, toSingle(s.ballY(n)));
-        o += "}";
-    }
-    o += "], \"PocketFlag\": [";
-    for (int n = 2; n <= kBalls; ++n) {
-        o += n == 2 ? "[" : ", [";
-        for (int p = 1; p <= kPockets; ++p) {
-            if (p > 1) o += ", ";
-            o += std::to_string(s.pocketFlag(n, p));
-        }
-        o += "]";
-    }
-    o += "]}";
-    return o;
-}
 
 namespace {
 

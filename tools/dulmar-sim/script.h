@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "game/game.h"
+
 namespace dulmar {
 
 class Game;
 
-// The longest `run` line, and the end of virtual time: past 2^53 ms the
-// clock would no longer fit a double exactly, and a signed 64-bit count
-// would overflow long before a user could notice.
+// The longest `run` line: a day, so that one line cannot keep the driver
+// busy for hours. Virtual time ends at kEndOfTimeMs (game/game.h).
 inline constexpr std::int64_t kMaxRunMs = 86'400'000;
-inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
 
 struct ScriptOptions {
     // Virtual milliseconds the whole script may run, or -1 for no limit.
@@ -35,12 +35,6 @@ struct ScriptOptions {
 // read or out cannot be written. A stream buffer that throws
 // std::system_error on failure has its reason reported.
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options = {});
-
-// The whole state as one JSON line, without the newline.
-std::string dumpJson(const Game& game);
-
-// Appends s to out as a JSON string, quoted and escaped.
-void appendJsonString(std::string& out, std::string_view s);
 
 // A word from the input as an error message shows it: its first 40 bytes,
 // then "..." if it was longer; control characters and bytes that are not

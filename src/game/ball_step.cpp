@@ -1,9 +1,9 @@
 // One tick of one ball, in six stages: motion time, cushions, pockets,
 // contacts, movement, clamping. Balls 1 (white) and 6 (black) differ only
 // where a pocket counts them; ball 5 moves in whole pixels.
-#include "../game/game.h"
-#include "../game/numeric.h"
-#include "geometry.h"
+#include "game/game.h"
+#include "game/numeric.h"
+#include "motion/geometry.h"
 
 namespace dulmar {
 

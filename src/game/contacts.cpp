@@ -1,8 +1,8 @@
 #include <array>
 #include <cmath>
 
-#include "../game/game.h"
-#include "../game/numeric.h"
+#include "game/game.h"
+#include "game/numeric.h"
 
 namespace dulmar {
 
