@@ -8,7 +8,7 @@ fourth of a quick run: four quick clicks are two shots, and two
 double-clicks 250 ms apart are two shots. (Chromium on Linux numbers the
 presses of a run 1, 2, 3, 1, 2, 3.)
 
-Usage: page_clicks_test.py WEB_DIR [--sim DULMAR_SIM]
+Usage: page_clicks_test.py WEB_DIR
 """
 
 import os
@@ -69,7 +69,6 @@ def main():
 
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("web_dir")
-    parser.add_argument("--sim", help="unused: the checks need no driver")
     args = parser.parse_args()
     cdp.need(args.web_dir)
     x = Xvfb()
