@@ -35,8 +35,9 @@
     return;
   }
   // The module is compiled while this script runs (see CMakeLists.txt), so
-  // the window is laid out before the browser first paints it. The factory
-  // then gives the module itself, else a promise of it.
+  // the window is laid out before the next paint; until then index.html
+  // keeps it hidden, never drawn small or out of place. The factory then
+  // gives the module itself, else a promise of it.
   let made;
   try {
     made = DulmarModule();
