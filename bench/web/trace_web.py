@@ -161,7 +161,9 @@ def stages(web, rounds):
                 c.call("Page.addScriptToEvaluateOnNewDocument", source=STAGE_PROBE)
                 c.call("Page.addScriptToEvaluateOnNewDocument", source=roll)
                 c.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/index.html")
-                c.wait_for("window.benchFirstFrame")
+                # The module compiles at once: the first frame can come
+                # before DOMContentLoaded.
+                c.wait_for("window.benchFirstFrame && window.benchStages.domContentLoaded")
                 rows.append(json.loads(c.evaluate(STAGES)))
     finally:
         server.shutdown()
