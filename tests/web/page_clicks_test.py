@@ -96,12 +96,19 @@ def run_checks(x, web_dir):
             try:
                 b.open(ready="window.dulmar.ready")
                 # Where the viewport lies on the screen: a real pointer move
-                # tells the page both.
+                # tells the page both (moved again while none has come, on
+                # a machine busy enough to lose one).
                 b.evaluate("addEventListener('mousemove', (e) => { window.testOffset = "
                            "[e.screenX - e.clientX, e.screenY - e.clientY]; })")
-                x.xdotool("mousemove", 40, 300)
-                x.xdotool("mousemove", 42, 302)
-                off = page.wait(lambda: b.evaluate("window.testOffset"), "a pointer move to reach the page", 5)
+                off = None
+                for i in range(20):
+                    x.xdotool("mousemove", 40 + i % 2 * 4, 300)
+                    off = b.evaluate("window.testOffset")
+                    if off:
+                        break
+                    time.sleep(0.25)
+                if not off:
+                    raise TestFailure("no pointer move reached the page in 5 s")
                 tx, ty = page.at_table(*BELOW_WHITE)
                 x.xdotool("mousemove", round(tx + off[0]), round(ty + off[1]))
                 page.wait(lambda: page.state()["MouseY"] == BELOW_WHITE[1], "the pointer over the table", 5)
