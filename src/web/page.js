@@ -9,7 +9,7 @@
 // below, each with its own state:
 //
 //   compiledRules  the compiled calls, with the page's clock passed in
-//   placeWindow    the window's controls in their places
+//   placeWindow    the window's controls, named
 //   tableCanvas    the table, its lines and balls, at the device pixel ratio
 //   frameLoop      the rules' clock run to each animation frame, changes shown
 //   tableInput     the pointer as the cue
@@ -34,10 +34,9 @@
     cannotRun();
     return;
   }
-  // The module is compiled while this script runs (see CMakeLists.txt), so
-  // the window is laid out before the next paint; until then index.html
-  // keeps it hidden, never drawn small or out of place. The factory then
-  // gives the module itself, else a promise of it.
+  // The module is compiled while this script runs (see CMakeLists.txt):
+  // the table is drawn in the next frame. The factory then gives the module
+  // itself, else a promise of it.
   let made;
   try {
     made = DulmarModule();
@@ -175,37 +174,22 @@
     };
   }
 
-  // --- Places and looks, from the shared description.
+  // --- The window's controls: their places and colours are in the style
+  // sheet, written from the same layout by the build, so that the window
+  // is drawn in its place from the first paint; their names are here.
   function placeWindow(layout) {
-    const place = (el, [x, y, w, h]) => {
-      el.style.left = `${x}px`;
-      el.style.top = `${y}px`;
-      el.style.width = `${w}px`;
-      el.style.height = `${h}px`;
-    };
-    const client = named("client");
-    client.style.width = `${layout.client[0]}px`;
-    client.style.height = `${layout.client[1]}px`;
     const tableBox = named("PicBk");
-    place(tableBox, layout.table);
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
     const panel = (look) => {
       const el = named(look.name);
-      place(el, look.rect);
-      el.style.color = look.text;
-      el.style.backgroundColor = layout.panelBackground;
       el.setAttribute("aria-label", look.label);
       el.setAttribute("aria-description", look.description);
       return el;
     };
-    const canvas = tableBox.querySelector("canvas");
-    canvas.style.width = `${layout.tablePicture[0]}px`;
-    canvas.style.height = `${layout.tablePicture[1]}px`;
-    win.hidden = false;
     return {
       tableBox,
-      canvas,
+      canvas: tableBox.querySelector("canvas"),
       info: panel(layout.info),
       shots: panel(layout.shots),
       ballsLeft: panel(layout.ballsLeft),
@@ -533,7 +517,6 @@
     line.setAttribute("role", "alert");
     line.textContent = "This browser cannot run Dulmar: it needs WebAssembly.";
     win.replaceChildren(line);
-    win.hidden = false;
     win.style.left = `${Math.max(16, Math.floor((document.documentElement.clientWidth - win.offsetWidth) / 2))}px`;
     win.style.top = `${Math.max(16, Math.floor((window.innerHeight - win.offsetHeight) / 2))}px`;
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Dulmar page as it loads: no error and no request beyond its own
-folder, the window in its place from the first frame, the table, the rack
+folder, the window in its place from the first paint, the table, the rack
 and the side panel at the desktop window's pixels, and at device scale 2 a
 table drawn at device resolution; its module has no call the page does
 not make; without WebAssembly, one readable line.
@@ -222,7 +222,7 @@ def check_accessible_and_keyboard(page, sim):
 
 
 # Before the page's scripts: where each frame, at its animation-frame
-# time, has the window (shown or not, and its box).
+# time, has the window (its box, or null where it is not shown), and when.
 FRAME_WATCH = """(() => {
   window.testFrames = [];
   const look = () => {
@@ -232,28 +232,32 @@ FRAME_WATCH = """(() => {
     return [r.left, r.top, r.width, r.height];
   };
   const watch = () => {
-    window.testFrames.push(look());
+    window.testFrames.push([performance.now(), look()]);
     if (window.testFrames.length < 600) requestAnimationFrame(watch);
   };
   requestAnimationFrame(watch);
 })();"""
 
 
-def check_in_place_from_the_first_frame(page, sim):
-    """Until the game is ready no frame shows the window anywhere but in
-    its place, at its size; it is shown by the time the game is ready."""
+def check_in_place_from_the_first_paint(page, sim):
+    """The browser's first paint shows the window, and no frame until the
+    game is ready shows it anywhere but in its place (within the fraction
+    of a pixel that puts the table on whole device pixels)."""
     with page.injected(FRAME_WATCH):
         page.load()
         frames = page.b.evaluate("window.testFrames")
+        first_paint = page.b.evaluate("performance.getEntriesByName('first-paint')[0]?.startTime")
     final = page.b.rect('[data-name="Dulmar"]')
-    if frames[-1] is None:
-        raise TestFailure("the window is not shown when the game is ready")
-    for i, box in enumerate(frames):
-        if box is not None and any(abs(a - b) > 0.01 for a, b in zip(box, final)):
-            raise TestFailure(f"frame {i + 1} of {len(frames)} shows the window at {box}, "
+    shown = [t for t, box in frames if box is not None]
+    if not shown:
+        raise TestFailure("no frame showed the window before the game was ready")
+    if first_paint is None or first_paint < shown[0]:
+        raise TestFailure(f"the first paint came at {first_paint} ms, the window only in the frame of "
+                          f"{shown[0]:.1f} ms")
+    for i, (t, box) in enumerate(frames):
+        if box is not None and any(abs(a - b) >= 1 for a, b in zip(box, final)):
+            raise TestFailure(f"frame {i + 1} of {len(frames)} ({t:.1f} ms) shows the window at {box}, "
                               f"then it moves to {final}")
-    print(f"  frames before the game was ready: {len(frames)}, "
-          f"the first with the window: {next(i for i, b in enumerate(frames) if b) + 1}")
 
 
 def check_only_the_pages_calls(page, sim):
@@ -296,6 +300,6 @@ def check_without_webassembly(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_loads_clean, check_in_place_from_the_first_frame, check_only_the_pages_calls,
+    ps.main([check_loads_clean, check_in_place_from_the_first_paint, check_only_the_pages_calls,
              check_without_webassembly, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
              check_accessible_and_keyboard], __doc__)
