@@ -1,9 +1,9 @@
-#include "about_box.h"
+#include "shell/about_box.h"
 
 #include <QCoreApplication>
 
 #include "look/look.h"
-#include "message_box.h"
+#include "shell/message_box.h"
 #include "version.h"
 
 namespace dulmar {

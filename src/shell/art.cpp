@@ -1,4 +1,4 @@
-#include "art.h"
+#include "shell/art.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "instructions_dialog.h"
+#include "shell/instructions_dialog.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "main_window.h"
+#include "shell/main_window.h"
 
 namespace dulmar {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -17,14 +17,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "about_box.h"
-#include "art.h"
-#include "instructions_dialog.h"
 #include "look/look.h"
-#include "message_box.h"
-#include "platform.h"
-#include "sunken_border.h"
-#include "table_view.h"
+#include "shell/about_box.h"
+#include "shell/art.h"
+#include "shell/instructions_dialog.h"
+#include "shell/message_box.h"
+#include "shell/platform.h"
+#include "shell/sunken_border.h"
+#include "shell/table_view.h"
 
 namespace dulmar {
 

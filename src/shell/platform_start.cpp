@@ -1,4 +1,4 @@
-#include "platform_start.h"
+#include "shell/platform_start.h"
 
 #include <QGuiApplication>
 #include <QMessageLogContext>

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform.h"
+#include "shell/platform.h"
 
 namespace dulmar::platform {
 

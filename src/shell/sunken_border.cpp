@@ -1,4 +1,4 @@
-#include "sunken_border.h"
+#include "shell/sunken_border.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

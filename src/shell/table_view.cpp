@@ -1,4 +1,4 @@
-#include "table_view.h"
+#include "shell/table_view.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "art.h"
+#include "shell/art.h"
 
 namespace dulmar {
 
