@@ -6,7 +6,9 @@ WebAssembly against the native build:
                            [--only roll,load,size,engine]
 
 Builds nothing. BUILD_WEB (default build-web) must hold the built page
-(web/index.html and its files) and bench/web/engine_wasm.js; ENGINE_BENCH
+(web/index.html and its files), the benchmark's build of its module
+(bench/web/page/dulmar.js, with the calls roll.js needs) and
+bench/web/engine_wasm.js; ENGINE_BENCH
 (default build-rel/bench/engine_bench) is the native benchmark.
 
 - roll: one headless Chromium after another on a fresh profile, alternately
@@ -21,7 +23,8 @@ Builds nothing. BUILD_WEB (default build-web) must hold the built page
   Node beside the native engine_bench.
 
 Each page is served from 127.0.0.1 by a server of this script's own; the
-game's page is a copy of BUILD_WEB/web in a temporary folder. Before each
+game's page is a copy of BUILD_WEB/web in a temporary folder, with the
+benchmark's dulmar.js in place of the shipped one. Before each
 run the script waits until the machine has been quiet for a second (at most
 5 minutes), and every round shows what else ran during its window
 ("others", this script included), so that a disturbed round can be seen.
@@ -163,9 +166,20 @@ def run_page(name, url, script=None):
         }
 
 
-def measure_roll(web, rounds):
-    page_copy = tempfile.mkdtemp(prefix="dulmar-bench-page-")
+def bench_page(web, prefix):
+    """A temporary copy of the built page with the benchmark's module in
+    place of the shipped one; the caller removes it."""
+    module = os.path.join(web, "bench", "web", "page", "dulmar.js")
+    if not os.path.isfile(module):
+        sys.exit(f"no {module}: build the web preset with the benchmarks")
+    page_copy = tempfile.mkdtemp(prefix=prefix)
     shutil.copytree(os.path.join(web, "web"), page_copy, dirs_exist_ok=True)
+    shutil.copy(module, os.path.join(page_copy, "dulmar.js"))
+    return page_copy
+
+
+def measure_roll(web, rounds):
+    page_copy = bench_page(web, "dulmar-bench-page-")
     shutil.copy(os.path.join(HERE, "floor.html"), page_copy)
     with open(os.path.join(HERE, "roll.js")) as f:
         roll = f.read()

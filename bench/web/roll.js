@@ -1,12 +1,15 @@
 // The game's page with all ten balls rolling for as long as it runs: a
 // measuring harness, not part of the game, evaluated before the page's own
-// scripts (Page.addScriptToEvaluateOnNewDocument). As bench/dulmar_roll.cpp
-// does in the window program, after every advance of the page's game clock
-// it keeps each ball rolling (a fresh motion time and damping 1, where it
-// stands, with its speed) and puts a pocketed or slowed ball back on the
-// cloth with a fresh speed; it counts each ball's ticks. It reads the balls
-// through window.dulmar.state(), the page's only read hook: its cost is
-// timed, so that the measuring script can tell it apart.
+// scripts (Page.addScriptToEvaluateOnNewDocument), on the benchmark's build
+// of the page (its dulmar.js has dm_kick; the shipped one has not). As
+// bench/dulmar_roll.cpp does in the window program, after every advance of
+// the page's game clock it keeps each ball rolling (a fresh motion time and
+// damping 1, where it stands, with its speed) and puts a pocketed or slowed
+// ball back on the cloth with a fresh speed; it counts each ball's ticks. It
+// reads the balls as the page's state() hook does, through the module's
+// dm_state: its cost is timed, so that the measuring script can tell it
+// apart. It reaches the module by wrapping the module factory as dulmar.js
+// defines it, before the page calls it.
 //
 // It sets window.benchFirstFrame (ms from navigation start to the first
 // frame drawn), window.benchRolling (when the balls were set rolling),
@@ -34,10 +37,9 @@
   // every ball that ticked has its ticks counted and starts a fresh run
   // (motion time 0, damping 1) where it stands with its speed, or from its
   // restart place when it was pocketed or slowed.
-  function keepRolling(d) {
+  function keepRolling(m) {
     const t0 = performance.now();
-    const m = d.module;
-    const balls = JSON.parse(d.state()).balls;
+    const balls = JSON.parse(m.UTF8ToString(m._dm_state())).balls;
     for (let i = 0; i < 10; i++) {
       const b = balls[i];
       if (b.MoveTicks <= 0) continue;
@@ -49,21 +51,46 @@
     window.benchHarnessMs += performance.now() - t0;
   }
 
-  function start(d) {
-    d.ready.then(() => { window.benchFirstFrame = performance.now(); });
-    // Set before the page's first frame, so that the balls start in its
-    // first advance and the page asks for the frames that follow.
+  // The page's advances of its clock, each followed by the harness. The
+  // first starts the balls, so that the page asks for the frames that
+  // follow.
+  function hook(m) {
+    const advance = m._dm_advance;
     let rolling = false;
-    d.afterAdvance = () => {
-      if (rolling) return keepRolling(d);
-      for (let i = 0; i < 10; i++) d.module._dm_kick(i + 1, ...kKick[i]);
+    m._dm_advance = (now) => {
+      advance(now);
+      if (rolling) return keepRolling(m);
+      for (let i = 0; i < 10; i++) m._dm_kick(i + 1, ...kKick[i]);
       rolling = true;
       window.benchRolling = performance.now();
     };
   }
 
-  // Caught the moment the page publishes its hooks, so that the first
-  // frame is timed by the page's own promise, not by a later poll.
+  // dulmar.js assigns its factory to the global DulmarModule: caught there
+  // (behind any other harness's catch of it, see trace_web.py), so that
+  // the page's module comes out already hooked.
+  const prior = Object.getOwnPropertyDescriptor(window, "DulmarModule");
+  let factory;
+  Object.defineProperty(window, "DulmarModule", {
+    configurable: true,
+    enumerable: true,
+    get() { return prior && prior.get ? prior.get() : factory; },
+    set(make) {
+      // The factory gives the module itself when it compiles at once (as
+      // the page's does), else a promise of it.
+      const hooked = (...args) => {
+        const made = make(...args);
+        if (made.ready) hook(made);
+        else made.then(hook);
+        return made;
+      };
+      if (prior && prior.set) prior.set(hooked);
+      else factory = hooked;
+    },
+  });
+
+  // The first frame is timed by the page's own promise, caught the moment
+  // the page publishes its hooks, not by a later poll.
   let value;
   Object.defineProperty(window, "dulmar", {
     configurable: true,
@@ -71,7 +98,7 @@
     get() { return value; },
     set(v) {
       value = v;
-      if (v && v.ready) start(v);
+      if (v && v.ready) v.ready.then(() => { window.benchFirstFrame = performance.now(); });
     },
   });
 })();

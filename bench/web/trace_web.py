@@ -24,7 +24,6 @@ import os
 import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -111,7 +110,8 @@ STAGE_PROBE = r"""
         probe.moduleAsked = performance.now();
         const made = make(...args);
         // Runs before the page's own start: the picture makers are timed.
-        made.then((M) => {
+        // The module itself when it compiles at once, else a promise of it.
+        Promise.resolve(made.ready || made).then((M) => {
           probe.moduleMade = performance.now();
           probe.picturesInWasmMs = 0;
           for (const name of ["_dm_table_picture", "_dm_ball_picture"]) {
@@ -148,8 +148,7 @@ STAGES = """JSON.stringify(Object.assign({
 
 
 def stages(web, rounds):
-    page_copy = tempfile.mkdtemp(prefix="dulmar-trace-page-")
-    shutil.copytree(os.path.join(web, "web"), page_copy, dirs_exist_ok=True)
+    page_copy = measure_web.bench_page(web, "dulmar-trace-page-")
     server = measure_web.serve(page_copy)
     with open(os.path.join(measure_web.HERE, "roll.js")) as f:
         roll = f.read()
@@ -160,7 +159,9 @@ def stages(web, rounds):
                 c.send("Page.addScriptToEvaluateOnNewDocument", {"source": STAGE_PROBE})
                 c.send("Page.addScriptToEvaluateOnNewDocument", {"source": roll})
                 c.send("Page.navigate", {"url": f"http://127.0.0.1:{server.server_address[1]}/index.html"})
-                c.wait_for("window.benchFirstFrame")
+                # The module compiles at once: the first frame can come
+                # before DOMContentLoaded.
+                c.wait_for("window.benchFirstFrame && window.benchStages.domContentLoaded")
                 rows.append(json.loads(c.evaluate(STAGES)))
     finally:
         server.shutdown()
@@ -187,8 +188,7 @@ def main():
         stages(args.web, args.stages)
         return
 
-    page_copy = tempfile.mkdtemp(prefix="dulmar-trace-page-")
-    shutil.copytree(os.path.join(args.web, "web"), page_copy, dirs_exist_ok=True)
+    page_copy = measure_web.bench_page(args.web, "dulmar-trace-page-")
     shutil.copy(os.path.join(measure_web.HERE, "floor.html"), page_copy)
     server = measure_web.serve(page_copy)
     base = f"http://127.0.0.1:{server.server_address[1]}"

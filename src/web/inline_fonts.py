@@ -1,16 +1,22 @@
 """Writes the page's style sheet with its fonts inside, as data: addresses:
 a page opened from a file (file://) may not load fonts from beside it, and
-one request fewer is one round trip fewer.
+one request fewer is one round trip fewer. Then the window's places, from
+the layout that LAYOUT_JS (the page's calls built for Node) prints: the
+browser draws the window in its place from its first paint, before any
+script has run. The page script then only puts the window on whole device
+pixels.
 
-    python3 inline_fonts.py STYLE_IN STYLE_OUT FONT_DIR
+    python3 inline_fonts.py STYLE_IN STYLE_OUT FONT_DIR NODE LAYOUT_JS
 """
 
 import base64
+import json
 import os
 import re
+import subprocess
 import sys
 
-style_in, style_out, font_dir = sys.argv[1:4]
+style_in, style_out, font_dir, node, layout_js = sys.argv[1:6]
 
 
 def inline(match):
@@ -25,5 +31,38 @@ with open(style_in, encoding='utf-8') as f:
 text, count = re.subn(r'url\("([A-Za-z0-9-]+\.woff2)"\)', inline, text)
 if count == 0:
     sys.exit('inline_fonts.py: no font in %s' % style_in)
+
+
+def px_in_rule(selector, prop):
+    """A length in pixels that the sheet gives a rule: the window's frame
+    and the menu bar are the sheet's own."""
+    rule = re.search(r'(?m)^%s\s*\{([^}]*)\}' % re.escape(selector), text)
+    value = rule and re.search(r'(?<![-\w])%s:\s*(\d+)px' % prop, rule.group(1))
+    if not value:
+        sys.exit('inline_fonts.py: no %s in pixels in the rule %s of %s' % (prop, selector, style_in))
+    return int(value.group(1))
+
+
+def places(layout):
+    frame = px_in_rule('.window', 'border')
+    menu = px_in_rule('.menubar', 'height')
+    cw, ch = layout['client']
+    width, height = cw + 2 * frame, menu + ch + 2 * frame
+    box = lambda r: 'left: %dpx; top: %dpx; width: %dpx; height: %dpx;' % tuple(r)
+    out = ['', '/* The window\'s places, from the game\'s layout (written by the build). */',
+           '.window { left: max(16px, calc(50%% - %gpx)); top: max(16px, calc(50vh - %gpx)); }'
+           % (width / 2, height / 2),
+           '.client { width: %dpx; height: %dpx; }' % (cw, ch),
+           '[data-name="PicBk"] { %s }' % box(layout['table']),
+           '[data-name="PicBk"] canvas { width: %dpx; height: %dpx; }' % tuple(layout['tablePicture'])]
+    for key in ('info', 'shots', 'ballsLeft', 'clock'):
+        p = layout[key]
+        out.append('[data-name="%s"] { %s color: %s; background-color: %s; }'
+                   % (p['name'], box(p['rect']), p['text'], layout['panelBackground']))
+    return '\n'.join(out) + '\n'
+
+
+layout = json.loads(subprocess.run([node, layout_js], check=True, stdout=subprocess.PIPE, text=True).stdout)
+text += places(layout)
 with open(style_out, 'w', encoding='utf-8') as f:
     f.write(text)

@@ -2,95 +2,233 @@
 // frames into calls of the compiled rules, and shows what they report as
 // changed. It holds no rule of its own; places, colours and texts come from
 // the same description as the desktop window's.
+//
+// A classic script, not an ES module: browsers load module scripts only
+// with CORS, which a page opened straight from its folder (file://) has
+// not, and the page must play from there too. Its parts are functions
+// below, each with its own state:
+//
+//   compiledRules  the compiled calls, with the page's clock passed in
+//   placeWindow    the window's controls, named
+//   tableCanvas    the table, its lines and balls, at the device pixel ratio
+//   frameLoop      the rules' clock run to each animation frame, changes shown
+//   tableInput     the pointer as the cue
+//   setUpMenus, setUpDialogs, setUpKeys   menus, boxes and keys
 "use strict";
 
 (() => {
-  // Read-only hooks for tests and measuring harnesses.
+  // Read-only hooks for tests.
   let resolveReady;
   const page = {
     ready: new Promise((resolve) => { resolveReady = resolve; }),
     frames: 0,
-    module: null,
-    afterAdvance: null,
     state: () => "",
   };
   window.dulmar = page;
 
   const named = (name, root = document) => root.querySelector(`[data-name="${name}"]`);
-  const CHANGED_BALLS = 0x3ff;
-  const CHANGED_SHOTS = 1 << 10;
-  const CHANGED_BALLS_LEFT = 1 << 11;
-  const CHANGED_INFO = 1 << 12;
-  const CHANGED_LINES = 1 << 13;
+  const win = named("Dulmar");
 
-  DulmarModule().then(start, (error) => {
-    named("lblinfo").textContent = "This browser cannot run the game.";
+  // Without WebAssembly there is no game: one line where the window would be.
+  if (typeof WebAssembly !== "object" || typeof DulmarModule !== "function") {
+    cannotRun();
+    return;
+  }
+  // The module is compiled while this script runs (see CMakeLists.txt):
+  // the table is drawn in the next frame. The factory then gives the module
+  // itself, else a promise of it.
+  let made;
+  try {
+    made = DulmarModule();
+  } catch (error) {
+    cannotRun();
+    throw error;
+  }
+  Promise.resolve(made.ready ?? made).then(start, (error) => {
+    cannotRun();
     throw error;
   });
 
   function start(M) {
-    page.module = M;
+    const rules = compiledRules(M, pageClock());
+    page.state = rules.state;
+    const layout = rules.layout;
+    const view = placeWindow(layout);
+    const table = tableCanvas(view.canvas, rules, layout);
+    const focusTable = () => view.tableBox.focus({ preventScroll: true });
+    let menus = null;
+    let dialogs = null;
+
+    const loop = frameLoop(rules, table, (changes) => {
+      if (changes.shots) view.shots.value = rules.text(rules.texts.shots);
+      if (changes.ballsLeft) view.ballsLeft.value = rules.text(rules.texts.ballsLeft);
+      if (changes.info) view.info.textContent = rules.text(rules.texts.info);
+      if (changes.endBoxOpened) {
+        // A menu left open would stay behind the box, out of reach of Esc.
+        menus.close();
+        dialogs.openEndBox(rules.endBoxText());
+      }
+      if (changes.endBoxClosed) dialogs.closeEndBox();
+    });
+    tableInput(view.canvas, focusTable, loop, rules);
+
+    const newGame = () => loop.input(rules.newGame);
+    dialogs = setUpDialogs(layout, rules, focusTable, () => loop.input(rules.endBoxClosed));
+    menus = setUpMenus(
+      { mnuNew: newGame, mnuInstructions: dialogs.showInstructions, mnuAbout: dialogs.showAbout },
+      focusTable,
+    );
+    setUpKeys(menus, { F1: dialogs.showInstructions, F2: newGame });
+
+    // --- The clock: empty until its first tick a second after the start.
+    setInterval(() => {
+      view.clock.textContent = new Date().toLocaleTimeString();
+    }, layout.clockPeriod);
+
+    keepInPlace(view.canvas, () => {
+      if (table.rescale()) loop.schedule();
+    });
+    // The game as it starts reports everything: the first frame shows it.
+    loop.input(rules.advance);
+    requestAnimationFrame(() => {
+      loop.frame();
+      resolveReady();
+    });
+    focusTable();
+  }
+
+  // --- The compiled calls, under plain names. Every input carries the
+  // page's clock; the rules apply it at that moment.
+  function compiledRules(M, clock) {
     const text = (ptr) => M.UTF8ToString(ptr);
     const layout = JSON.parse(text(M._dm_layout()));
-    // The game's clock starts with the page.
-    const origin = performance.now();
-    const now = () => performance.now() - origin;
-
-    // --- Places and looks, from the shared description.
-    const place = (el, [x, y, w, h]) => {
-      el.style.left = `${x}px`;
-      el.style.top = `${y}px`;
-      el.style.width = `${w}px`;
-      el.style.height = `${h}px`;
+    const picture = (ptr) => {
+      const w = M._dm_picture_width();
+      const h = M._dm_picture_height();
+      return new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, ptr, w * h * 4).slice(), w, h);
     };
-    const client = named("client");
-    client.style.width = `${layout.client[0]}px`;
-    client.style.height = `${layout.client[1]}px`;
+    // How the rules pack what changed, and which text is which.
+    const c = layout.changes;
+    const bit = (n) => 2 ** n;
+    const ballsMask = (bit(c.balls) - 1) * bit(c.ballsShift);
+    const textBit = (id) => bit(c.textsShift + id);
+    return {
+      layout,
+      ballCount: c.balls,
+      texts: c.texts,
+      aboutText: text(M._dm_about_text()),
+      endBoxTitle: text(M._dm_end_box_title()),
+      advance: () => M._dm_advance(clock()),
+      aim: (x, y) => M._dm_aim(clock(), x, y),
+      shoot: () => M._dm_shoot(clock()),
+      newGame: () => M._dm_new_game(clock()),
+      endBoxClosed: () => M._dm_end_box_closed(clock()),
+      // When the next tick falls due on the page's clock; negative: never.
+      nextDue: () => M._dm_next_due(),
+      takeChanges: () => {
+        const bits = M._dm_take_changes() >>> 0;
+        return {
+          // Bit n - 1: ball n.
+          balls: (bits & ballsMask) >>> c.ballsShift,
+          lines: (bits & bit(c.linesBit)) !== 0,
+          shots: (bits & textBit(c.texts.shots)) !== 0,
+          ballsLeft: (bits & textBit(c.texts.ballsLeft)) !== 0,
+          info: (bits & textBit(c.texts.info)) !== 0,
+          endBoxOpened: (bits & bit(c.endBoxOpenedBit)) !== 0,
+          endBoxClosed: (bits & bit(c.endBoxClosedBit)) !== 0,
+        };
+      },
+      text: (id) => text(M._dm_text(id)),
+      endBoxText: () => text(M._dm_end_box_text()),
+      ballVisible: (n) => M._dm_ball_visible(n) !== 0,
+      ballLeft: (n) => M._dm_ball_left(n),
+      ballTop: (n) => M._dm_ball_top(n),
+      // fn(x1, y1, x2, y2, 0xRRGGBB) for each line drawn, oldest first.
+      forEachLine: (fn) => {
+        const count = M._dm_line_count();
+        for (let i = 0; i < count; ++i)
+          fn(M._dm_line(i, 0), M._dm_line(i, 1), M._dm_line(i, 2), M._dm_line(i, 3), M._dm_line(i, 4));
+      },
+      lineCount: () => M._dm_line_count(),
+      tablePicture: (dpr) => picture(M._dm_table_picture(dpr)),
+      ballPicture: (n, dpr) => picture(M._dm_ball_picture(n, dpr)),
+      state: () => text(M._dm_state()),
+    };
+  }
+
+  // The page's clock in milliseconds from its start, as the rules take it:
+  // finite, never backwards, and never more than a second a reading ahead,
+  // whatever performance.now() says (a clock set by a test, a privacy
+  // setting or a broken browser). The rules hold the game still for all
+  // but 100 ms of any longer gap, so a second is as good as any jump.
+  function pageClock() {
+    let last = performance.now();
+    let t = 0;
+    return () => {
+      const raw = performance.now();
+      if (!Number.isFinite(raw)) return t;
+      const step = raw - last;
+      last = raw;
+      if (step > 0) t += Math.min(step, 1000);
+      return t;
+    };
+  }
+
+  // --- The window's controls: their places and colours are in the style
+  // sheet, written from the same layout by the build, so that the window
+  // is drawn in its place from the first paint; their names are here.
+  function placeWindow(layout) {
     const tableBox = named("PicBk");
-    place(tableBox, layout.table);
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
     const panel = (look) => {
       const el = named(look.name);
-      place(el, look.rect);
-      el.style.color = look.text;
-      el.style.backgroundColor = layout.panelBackground;
       el.setAttribute("aria-label", look.label);
       el.setAttribute("aria-description", look.description);
       return el;
     };
-    const info = panel(layout.info);
-    const shots = panel(layout.shots);
-    const ballsLeft = panel(layout.ballsLeft);
-    const clock = panel(layout.clock);
+    return {
+      tableBox,
+      canvas: tableBox.querySelector("canvas"),
+      info: panel(layout.info),
+      shots: panel(layout.shots),
+      ballsLeft: panel(layout.ballsLeft),
+      clock: panel(layout.clock),
+    };
+  }
 
-    // --- The table: the picture, the lines drawn on it, the balls, all at
-    // the device pixel ratio so that nothing is scaled up.
-    const canvas = tableBox.querySelector("canvas");
+  // The device pixel ratio; 1 where the browser says nothing sensible.
+  function deviceRatio() {
+    const r = window.devicePixelRatio;
+    return Number.isFinite(r) && r > 0 ? r : 1;
+  }
+
+  // --- The table: the picture, the lines drawn on it, the balls, all at
+  // the device pixel ratio so that nothing is scaled up. Repaints
+  // everything after a change of lines or of scale; otherwise only the
+  // squares that moved balls leave and enter, so that the browser
+  // composites a few small rectangles a frame, not the table.
+  function tableCanvas(canvas, rules, layout) {
     const ctx = canvas.getContext("2d", { alpha: false });
-    const [pictureWidth, pictureHeight] = layout.tablePicture;
-    canvas.style.width = `${pictureWidth}px`;
-    canvas.style.height = `${pictureHeight}px`;
+    const bitmap = (image) => {
+      const c = document.createElement("canvas");
+      c.width = image.width;
+      c.height = image.height;
+      c.getContext("2d").putImageData(image, 0, 0);
+      return c;
+    };
     let dpr = 0;
     let tablePicture = null;
     const ballPictures = [];
+    let whole = true;
+    let moved = 0;
 
-    const bitmap = (ptr) => {
-      const w = M._dm_picture_width();
-      const h = M._dm_picture_height();
-      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, ptr, w * h * 4).slice();
-      const c = document.createElement("canvas");
-      c.width = w;
-      c.height = h;
-      c.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
-      return c;
-    };
     const makePictures = () => {
-      dpr = window.devicePixelRatio || 1;
-      tablePicture = bitmap(M._dm_table_picture(dpr));
+      dpr = deviceRatio();
+      tablePicture = bitmap(rules.tablePicture(dpr));
       canvas.width = tablePicture.width;
       canvas.height = tablePicture.height;
-      for (let n = 1; n <= 10; ++n) ballPictures[n] = bitmap(M._dm_ball_picture(n, dpr));
+      for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = bitmap(rules.ballPicture(n, dpr));
     };
 
     // A ball is drawn at the device pixel nearest its place.
@@ -98,44 +236,39 @@
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
     // Where each ball was last drawn, in device pixels (null: not shown).
     const shown = [];
-    const placeOf = (n) => (M._dm_ball_visible(n) ? { x: snap(M._dm_ball_left(n)), y: snap(M._dm_ball_top(n)) } : null);
+    const placeOf = (n) => (rules.ballVisible(n) ? { x: snap(rules.ballLeft(n)), y: snap(rules.ballTop(n)) } : null);
+    const drawLine = (x1, y1, x2, y2, rgb) => {
+      ctx.strokeStyle = hex(rgb);
+      ctx.beginPath();
+      ctx.moveTo(x1, y1);
+      ctx.lineTo(x2, y2);
+      ctx.stroke();
+    };
     const drawAll = () => {
       ctx.drawImage(tablePicture, 0, 0);
-      const lines = M._dm_line_count();
-      if (lines > 0) {
+      if (rules.lineCount() > 0) {
         // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
         ctx.setTransform(dpr, 0, 0, dpr, 0.5 * dpr, 0.5 * dpr);
         ctx.lineWidth = layout.linePen;
         ctx.lineCap = "round";
-        for (let i = 0; i < lines; ++i) {
-          ctx.strokeStyle = hex(M._dm_line(i, 4));
-          ctx.beginPath();
-          ctx.moveTo(M._dm_line(i, 0), M._dm_line(i, 1));
-          ctx.lineTo(M._dm_line(i, 2), M._dm_line(i, 3));
-          ctx.stroke();
-        }
+        rules.forEachLine(drawLine);
         ctx.setTransform(1, 0, 0, 1, 0, 0);
       }
-      // Ball 10 last: it lies on top where balls overlap.
-      for (let n = 1; n <= 10; ++n) if (shown[n]) ctx.drawImage(ballPictures[n], shown[n].x, shown[n].y);
+      // The last ball last: it lies on top where balls overlap.
+      for (let n = 1; n <= rules.ballCount; ++n) if (shown[n]) ctx.drawImage(ballPictures[n], shown[n].x, shown[n].y);
     };
-    // Repaints everything after a change of lines or of scale; otherwise
-    // only the squares that moved balls leave and enter, so that the
-    // browser composites a few small rectangles a frame, not the table.
-    const paint = (whole, balls) => {
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      if (whole) {
-        for (let n = 1; n <= 10; ++n) shown[n] = placeOf(n);
-        drawAll();
-        page.frames += 1;
-        return;
-      }
+    const paintWhole = () => {
+      for (let n = 1; n <= rules.ballCount; ++n) shown[n] = placeOf(n);
+      drawAll();
+      page.frames += 1;
+    };
+    const paintMoved = () => {
       const side = ballPictures[1].width;
       ctx.save();
       ctx.beginPath();
       let any = false;
-      for (let n = 1; n <= 10; ++n) {
-        if (!(balls & (1 << (n - 1)))) continue;
+      for (let n = 1; n <= rules.ballCount; ++n) {
+        if (!(moved & (1 << (n - 1)))) continue;
         const was = shown[n];
         const next = placeOf(n);
         if (was && next && was.x === next.x && was.y === next.y) continue;
@@ -152,61 +285,71 @@
       ctx.restore();
     };
 
-    // --- One frame: the rules' clock runs up to this moment, then the page
-    // shows what changed. Frames are asked for only while a ball timer runs
-    // or something is left to paint; a hidden page gets none, and the rules
-    // hold the game still for all but the last 100 ms of such a gap.
-    let dirty = true;
-    let wholeTable = true;
-    let movedBalls = 0;
-    let frameRequest = 0;
-    let endBoxShown = false;
-    const endBox = named("endBox");
+    makePictures();
+    return {
+      // What the rules said changed; painted at the next paint().
+      note(changes) {
+        if (changes.lines) whole = true;
+        moved |= changes.balls;
+      },
+      dirty: () => whole || moved !== 0,
+      paint() {
+        if (whole) paintWhole();
+        else if (moved) paintMoved();
+        whole = false;
+        moved = 0;
+      },
+      // The pictures made again where the ratio changed; true if so.
+      rescale() {
+        if (deviceRatio() === dpr) return false;
+        makePictures();
+        whole = true;
+        return true;
+      },
+    };
+  }
 
+  // --- One frame: the rules' clock runs up to this moment, then the page
+  // shows what changed. Frames are asked for only while a ball timer runs
+  // or something is left to paint; a hidden page gets none, and the rules
+  // hold the game still for all but the last 100 ms of such a gap.
+  function frameLoop(rules, table, show) {
+    let request = 0;
     const collect = () => {
-      const c = M._dm_take_changes();
-      if (c & (CHANGED_BALLS | CHANGED_LINES)) dirty = true;
-      if (c & CHANGED_LINES) wholeTable = true;
-      movedBalls |= c & CHANGED_BALLS;
-      if (c & CHANGED_SHOTS) shots.value = text(M._dm_text(0));
-      if (c & CHANGED_BALLS_LEFT) ballsLeft.value = text(M._dm_text(1));
-      if (c & CHANGED_INFO) info.textContent = text(M._dm_text(2));
-      const ending = text(M._dm_end_box_text());
-      if (ending && !endBoxShown) {
-        endBoxShown = true;
-        endBox.querySelector(".title").textContent = text(M._dm_end_box_title());
-        named("endText", endBox).textContent = ending;
-        openDialog(endBox);
-      }
+      const changes = rules.takeChanges();
+      table.note(changes);
+      show(changes);
+    };
+    const schedule = () => {
+      if (request === 0 && (table.dirty() || rules.nextDue() >= 0)) request = requestAnimationFrame(frame);
     };
     const frame = () => {
-      frameRequest = 0;
+      request = 0;
       // Firefox still gives a hidden page a frame every second or so: the
       // game stands still all the same, and goes on when the page shows.
       if (document.hidden) return;
-      M._dm_advance(now());
-      if (page.afterAdvance) page.afterAdvance();
+      rules.advance();
       collect();
-      if (dirty) {
-        paint(wholeTable, movedBalls);
-        dirty = false;
-        wholeTable = false;
-        movedBalls = 0;
-      }
+      table.paint();
       schedule();
     };
-    const schedule = () => {
-      if (frameRequest === 0 && (dirty || M._dm_next_due() >= 0)) frameRequest = requestAnimationFrame(frame);
+    document.addEventListener("visibilitychange", () => {
+      if (!document.hidden) schedule();
+    });
+    return {
+      frame,
+      schedule,
+      // One input, applied by the rules at its moment; shown at the next frame.
+      input(call) {
+        call();
+        collect();
+        schedule();
+      },
     };
-    // An input first brings the game up to its own moment (inside the call).
-    const input = (call) => {
-      call();
-      collect();
-      schedule();
-    };
-    page.state = () => text(M._dm_state());
+  }
 
-    // --- The pointer is the tip of the cue.
+  // --- The pointer is the tip of the cue.
+  function tableInput(canvas, focusTable, loop, rules) {
     const tablePoint = (e) => {
       const r = canvas.getBoundingClientRect();
       return [e.clientX - r.left, e.clientY - r.top];
@@ -215,59 +358,106 @@
     let lastTap = null;
     canvas.addEventListener("pointermove", (e) => {
       const [x, y] = tablePoint(e);
-      input(() => M._dm_aim(now(), x, y));
+      loop.input(() => rules.aim(x, y));
     });
     canvas.addEventListener("pointerdown", (e) => {
       lastPointer = e.pointerType;
-      tableBox.focus({ preventScroll: true });
+      focusTable();
       if (e.pointerType === "mouse") return;
       // A touch or a pen has no hover: touching aims, a second touch close
       // by and soon after shoots, as a double-click does.
       const [x, y] = tablePoint(e);
-      input(() => M._dm_aim(now(), x, y));
+      loop.input(() => rules.aim(x, y));
       const t = e.timeStamp;
       if (lastTap && t - lastTap.t < 500 && Math.hypot(x - lastTap.x, y - lastTap.y) < 24) {
         lastTap = null;
-        input(() => M._dm_shoot(now()));
+        loop.input(rules.shoot);
       } else {
         lastTap = { t, x, y };
       }
     });
-    canvas.addEventListener("dblclick", (e) => {
+    // A mouse shoots as the desktop window's does: on the second press of
+    // a double-click, and again on the fourth of a quick run, and so on.
+    // The browser numbers the presses of a run (detail) by the system's
+    // double-click time and distance; its dblclick comes once a run.
+    // Chromium on Linux counts 1, 2, 3, 1, 2, 3: a 1 right after a 3 goes
+    // on with the run if it comes as soon and as close as the desktop's
+    // double-click (400 ms, 5 pixels). A double tap has shot on its own.
+    let press = 0;
+    let last = null;
+    canvas.addEventListener("mousedown", (e) => {
+      if (lastPointer !== "mouse" || e.button !== 0) return;
+      const restarted =
+        e.detail === 1 &&
+        last?.detail === 3 &&
+        e.timeStamp - last.t <= 400 &&
+        Math.hypot(e.clientX - last.x, e.clientY - last.y) <= 5;
+      press = e.detail > 1 || restarted ? press + 1 : 1;
+      last = { detail: e.detail, t: e.timeStamp, x: e.clientX, y: e.clientY };
+      if (press % 2 !== 0) return;
       e.preventDefault();
-      // A double tap has already shot on its own.
-      if (lastPointer !== "mouse") return;
-      input(() => M._dm_shoot(now()));
+      loop.input(rules.shoot);
     });
+    canvas.addEventListener("dblclick", (e) => e.preventDefault());
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  }
 
-    // --- Menus and keys.
-    const newGame = () => input(() => M._dm_new_game(now()));
+  // --- The boxes: the instructions, About, and the game's end. While one
+  // is open it keeps the keyboard focus; when it closes the table has it.
+  function setUpDialogs(layout, rules, focusTable, endBoxClosed) {
     const instructions = named("frmInstructBox");
     const about = named("aboutBox");
+    const endBox = named("endBox");
     buildInstructions(instructions, layout.instructions);
-    named("aboutText", about).textContent = text(M._dm_about_text());
+    named("aboutText", about).textContent = rules.aboutText;
+    endBox.querySelector(".title").textContent = rules.endBoxTitle;
 
-    const showInstructions = () => {
-      // Made afresh at each opening: whatever was typed is gone.
-      for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
-      openDialog(instructions);
-      narrowToFit([...instructions.querySelectorAll(".line:not(.enjoy)")]);
-      named("cmdOK", instructions).focus();
+    for (const d of [instructions, about, endBox]) {
+      // A press on the box's backdrop (the window behind) or on its text
+      // would move the focus to the box itself, away from its button.
+      d.addEventListener("mousedown", (e) => {
+        if (!e.target.closest("button, input, textarea")) e.preventDefault();
+      });
+      d.addEventListener("close", focusTable);
+    }
+    // Closed by its OK or Esc: the rules learn it, and the game goes on.
+    endBox.addEventListener("close", () => endBoxClosed());
+
+    const open = (d) => {
+      if (!d.open) d.showModal();
     };
-    const menus = setUpMenus({ mnuNew: newGame, mnuInstructions: showInstructions, mnuAbout: () => openDialog(about) });
+    return {
+      showInstructions() {
+        // Made afresh at each opening: whatever was typed is gone.
+        for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
+        open(instructions);
+        narrowToFit([...instructions.querySelectorAll(".line:not(.enjoy)")]);
+        named("cmdOK", instructions).focus();
+      },
+      showAbout: () => open(about),
+      openEndBox(text) {
+        named("endText", endBox).textContent = text;
+        open(endBox);
+      },
+      closeEndBox() {
+        if (endBox.open) endBox.close();
+      },
+    };
+  }
 
+  // --- Keys of the whole window: F1, F2, and the menus' Alt+letter and F10.
+  function setUpKeys(menus, actions) {
     document.addEventListener("keydown", (e) => {
-      if (e.key === "F1" || e.key === "F2") {
+      const boxOpen = document.querySelector("dialog[open]") !== null;
+      if (Object.hasOwn(actions, e.key)) {
         // The browser's own help must not open over the game.
         e.preventDefault();
-        if (document.querySelector("dialog[open]") || e.repeat) return;
+        if (boxOpen || e.repeat) return;
         menus.close();
-        if (e.key === "F1") showInstructions();
-        else newGame();
+        actions[e.key]();
         return;
       }
-      if (document.querySelector("dialog[open]")) return;
+      if (boxOpen) return;
       if (e.altKey && !e.ctrlKey && !e.metaKey && (e.code === "KeyG" || e.code === "KeyH")) {
         e.preventDefault();
         menus.open(e.code === "KeyG" ? 0 : 1);
@@ -276,26 +466,18 @@
         menus.open(0);
       }
     });
+  }
 
-    endBox.addEventListener("close", () => {
-      if (!endBoxShown) return;
-      endBoxShown = false;
-      input(() => M._dm_end_box_closed(now()));
-      tableBox.focus({ preventScroll: true });
-    });
-    for (const d of [instructions, about]) d.addEventListener("close", () => tableBox.focus({ preventScroll: true }));
-
-    // --- The clock: empty until its first tick a second after the start.
-    setInterval(() => {
-      clock.textContent = new Date().toLocaleTimeString();
-    }, layout.clockPeriod);
-
-    // --- The window sits in the middle of the page, with the table's
-    // corner on a whole device pixel: the picture is then copied to the
-    // screen as it is, never resampled.
-    const win = named("Dulmar");
-    const desk = win.parentElement;
+  // --- The window sits in the middle of the page, with the table's corner
+  // on a whole device pixel: the picture is then copied to the screen as it
+  // is, never resampled. A zoom, or a move to another screen, changes the
+  // device pixel ratio: rescaled() is then called to make the pictures
+  // again. A change of ratio alone fires no resize, so the ratio is watched
+  // too; and a resize can come before the new ratio, so both are read at
+  // the next frame.
+  function keepInPlace(canvas, rescaled) {
     const centre = () => {
+      const desk = win.parentElement;
       const margin = 16;
       const w = win.offsetWidth;
       const h = win.offsetHeight;
@@ -304,56 +486,42 @@
       win.style.left = `${Math.max(margin, Math.floor((document.documentElement.clientWidth - w) / 2))}px`;
       win.style.top = `${Math.max(margin, Math.floor((window.innerHeight - h) / 2))}px`;
       const r = canvas.getBoundingClientRect();
-      const ratio = window.devicePixelRatio || 1;
+      const ratio = deviceRatio();
       const dx = (Math.round(r.left * ratio) - r.left * ratio) / ratio;
       const dy = (Math.round(r.top * ratio) - r.top * ratio) / ratio;
       win.style.left = `${parseFloat(win.style.left) + dx}px`;
       win.style.top = `${parseFloat(win.style.top) + dy}px`;
     };
-
-    // A zoom, or a move to another screen, changes the device pixel ratio:
-    // the pictures are made again at the new one. A change of ratio alone
-    // fires no resize, so the page also watches the ratio itself; and a
-    // resize can come before the new ratio, so both are read at the next
-    // frame.
-    const rescaleNow = () => {
-      centre();
-      if ((window.devicePixelRatio || 1) === dpr) return;
-      makePictures();
-      dirty = true;
-      wholeTable = true;
-      schedule();
-    };
-    const rescale = () => requestAnimationFrame(rescaleNow);
+    const again = () =>
+      requestAnimationFrame(() => {
+        centre();
+        rescaled();
+      });
     const watchRatio = () => {
-      const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      const query = window.matchMedia(`(resolution: ${deviceRatio()}dppx)`);
       query.addEventListener(
         "change",
         () => {
-          rescale();
+          again();
           watchRatio();
         },
         { once: true },
       );
     };
-    window.addEventListener("resize", rescale);
-    document.addEventListener("visibilitychange", () => {
-      if (!document.hidden) schedule();
-    });
-
-    makePictures();
+    window.addEventListener("resize", again);
     centre();
     watchRatio();
-    shots.value = text(M._dm_text(0));
-    ballsLeft.value = text(M._dm_text(1));
-    info.textContent = text(M._dm_text(2));
-    M._dm_take_changes();
-    M._dm_advance(now());
-    requestAnimationFrame(() => {
-      frame();
-      resolveReady();
-    });
-    tableBox.focus({ preventScroll: true });
+  }
+
+  // No game in this browser: one line in the window's place.
+  function cannotRun() {
+    const line = document.createElement("p");
+    line.className = "cannotrun";
+    line.setAttribute("role", "alert");
+    line.textContent = "This browser cannot run Dulmar: it needs WebAssembly.";
+    win.replaceChildren(line);
+    win.style.left = `${Math.max(16, Math.floor((document.documentElement.clientWidth - win.offsetWidth) / 2))}px`;
+    win.style.top = `${Math.max(16, Math.floor((window.innerHeight - win.offsetHeight) / 2))}px`;
   }
 
   // The lines were written for a narrow face; where this one is wider, they
@@ -374,10 +542,6 @@
       line.style.width = `${(width * 100) / stretch}px`;
       line.style.transform = stretch === 100 ? "" : `scaleX(${stretch / 100})`;
     }
-  }
-
-  function openDialog(dialog) {
-    if (!dialog.open) dialog.showModal();
   }
 
   // The instructions dialog's controls, back to front, placed where the
@@ -428,17 +592,21 @@
   }
 
   // The menu bar: a title opens its menu on a click or on Alt and its
-  // letter; arrows move, Enter chooses, Esc closes.
-  function setUpMenus(actions) {
+  // letter; arrows move, Enter chooses, Esc closes. A chosen item hands
+  // the focus back to the table before it acts (a box it opens takes it).
+  function setUpMenus(actions, focusTable) {
     const titles = [...document.querySelectorAll(".menutitle")];
     const popups = titles.map((t) => t.nextElementSibling);
     let openIndex = -1;
     const items = (i) => [...popups[i].querySelectorAll(".item")];
     const close = () => {
       if (openIndex < 0) return;
+      const hadFocus = popups[openIndex].contains(document.activeElement);
       popups[openIndex].hidden = true;
       titles[openIndex].setAttribute("aria-expanded", "false");
       openIndex = -1;
+      // A hidden item's focus would fall to the document.
+      if (hadFocus) focusTable();
     };
     const open = (i, focusFirst = true) => {
       close();
@@ -469,8 +637,8 @@
           open((i + (e.key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length);
         } else if (e.key === "Escape") {
           e.preventDefault();
-          close();
           title.focus();
+          close();
         } else if (e.key === "Tab") {
           close();
         }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "web/web_api.h"
+
 #include "game/game.h"
 #include "game/state_json.h"
 #include "look/look.h"
@@ -15,14 +17,15 @@
 
 using dulmar::Game;
 using dulmar::Input;
+using dulmar::web::game;
 namespace look = dulmar::look;
 
-namespace {
-
-Game& game() {
+Game& dulmar::web::game() {
     static Game g;
     return g;
 }
+
+namespace {
 
 // The page's clock in whole milliseconds. Any number is taken: one that is
 // not a time the game can reach is held to the end of its clock, or to 0.
@@ -131,21 +134,6 @@ EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitl
 EMSCRIPTEN_KEEPALIVE const char* dm_state() {
     scratch() = dulmar::dumpJson(game());
     return scratch().c_str();
-}
-
-// For measuring harnesses: ball n at (left, top) rolling with that
-// velocity, a fresh motion time, damping 1, its timer running.
-EMSCRIPTEN_KEEPALIVE void dm_kick(int n, float left, float top, float velX, float velY) {
-    if (!isBall(n)) return;
-    dulmar::GameState& s = game().state();
-    game().placeBall(n, left, top);
-    game().setBallVisible(n, true);
-    s.velX(n) = velX;
-    s.velY(n) = velY;
-    s.moveTicks(n) = 0;
-    s.pocketTicks(n) = 0;
-    s.damping = 1;
-    game().wakeBall(n);
 }
 
 // --- The look. A picture is made into one buffer, valid until the next.

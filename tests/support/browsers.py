@@ -646,6 +646,14 @@ class Chromium(Browser):
             raise TestFailure(f"evaluating {expression!r} threw: {text}")
         return reply["result"].get("value")
 
+    def preload(self, source):
+        """Runs source in every page loaded from now on, before the page's
+        own scripts; returns what unpreload takes."""
+        return self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+
+    def unpreload(self, handle):
+        self.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": handle})
+
     def viewport(self, width, height, scale=1):
         """A window of width x height CSS pixels at scale device pixels each."""
         self.send("Emulation.setDeviceMetricsOverride",
@@ -867,6 +875,13 @@ class Firefox(Browser):
             d = reply["exceptionDetails"]
             raise TestFailure(f"evaluating {expression!r} threw: {d.get('text')}")
         return _value(reply["result"])
+
+    def preload(self, source):
+        return self.call("script.addPreloadScript", {"functionDeclaration": f"() => {{ {source}\n}}",
+                                                     "contexts": [self.context]})["script"]
+
+    def unpreload(self, handle):
+        self.call("script.removePreloadScript", {"script": handle})
 
     def viewport(self, width, height, scale=1):
         self.call("browsingContext.setViewport", {"context": self.context,

@@ -2,7 +2,8 @@
 """The Dulmar page under unusual input, each with no console error and the
 game going on: double-clicks off the table, a window resized and zoomed
 during a rally, the tab hidden for ten seconds during a rally, ten
-double-clicks in a second, and a double tap on a touch screen.
+double-clicks in a second, a double tap on a touch screen, and a
+performance.now() that goes wrong during a rally.
 
 Usage: page_input_test.py WEB_DIR [--sim DULMAR_SIM]
 """
@@ -166,6 +167,42 @@ def check_double_tap(page, sim):
     ps.expect_same_state(page.wait_rest(), want, "after the double tap")
 
 
+# Before the page's scripts: performance.now() as window.testClock says,
+# a function of the real time, while it is set.
+CLOCK = """(() => {
+  const real = performance.now.bind(performance);
+  window.testClock = null;
+  performance.now = () => (window.testClock ? window.testClock(real()) : real());
+})();"""
+# What the page's clock may read (JavaScript functions of the real time t).
+BAD_TIMES = ["() => NaN", "() => Infinity", "() => -Infinity", "() => 1e300", "(t) => t + 1e15",
+             "() => -1e300", "() => 9007199254740993", "(t) => t - 1e6"]
+
+
+def check_time_from_outside(page, sim):
+    """performance.now() reads NaN, infinities, 1e300, a jump of 1e15 ms and
+    times far back, each for 0.2 s, during a rally: the game holds still or
+    goes on, never breaks. The rally ends as dulmar-sim's, and the next
+    shot plays."""
+    want, _ = sim.shot(*LONG_RALLY)
+    with page.injected(CLOCK):
+        page.load()
+        shoot(page, *LONG_RALLY)
+        time.sleep(0.3)
+        for clock in BAD_TIMES:
+            page.b.evaluate(f"window.testClock = {clock}")
+            time.sleep(0.2)
+        page.b.evaluate("window.testClock = null")
+        if not ps.rolling(page.state()):
+            raise TestFailure("the rally had ended before the clock came back: the shot is too short for this test")
+        ps.expect_same_state(page.wait_rest(), want, "after a rally under a clock gone wrong")
+        before = page.state()["balls"][0]
+        page.b.double_click(*page.at_table(*BELOW_WHITE))
+        page.wait(lambda: page.state()["balls"][0] != before, "the next shot to move the white ball", 2)
+        if page.state()["ShotCount"] != 2:
+            raise TestFailure(f"the next shot counts {page.state()['ShotCount']}, not 2")
+
+
 if __name__ == "__main__":
     ps.main([check_double_clicks_off_the_table, check_resize_and_zoom_during_rally, check_hidden_tab_during_rally,
-             check_ten_double_clicks_in_a_second, check_double_tap], __doc__)
+             check_ten_double_clicks_in_a_second, check_double_tap, check_time_from_outside], __doc__)

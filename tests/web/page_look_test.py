@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The Dulmar page as it loads: no error and no request beyond its own
-folder, the table, the rack and the side panel at the desktop window's
-pixels, and at device scale 2 a table drawn at device resolution.
+folder, the window in its place from the first paint, the table, the rack
+and the side panel at the desktop window's pixels, and at device scale 2 a
+table drawn at device resolution; its module has no call the page does
+not make; without WebAssembly, one readable line.
 
 Usage: page_look_test.py WEB_DIR [--sim DULMAR_SIM]
 """
@@ -240,6 +242,85 @@ def check_keyboard(page, sim):
             raise TestFailure(f"Tab never reaches {want}: it goes {seen}")
 
 
+# Before the page's scripts: where each frame, at its animation-frame
+# time, has the window (its box, or null where it is not shown), and when.
+FRAME_WATCH = """(() => {
+  window.testFrames = [];
+  const look = () => {
+    const w = document.querySelector('[data-name="Dulmar"]');
+    if (!w || !w.checkVisibility()) return null;
+    const r = w.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  };
+  const watch = () => {
+    window.testFrames.push([performance.now(), look()]);
+    if (window.testFrames.length < 600) requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
+})();"""
+
+
+def check_in_place_from_the_first_paint(page, sim):
+    """The browser's first paint shows the window, and no frame until the
+    game is ready shows it anywhere but in its place (within the fraction
+    of a pixel that puts the table on whole device pixels)."""
+    with page.injected(FRAME_WATCH):
+        page.load()
+        frames = page.b.evaluate("window.testFrames")
+        first_paint = page.b.evaluate("performance.getEntriesByName('first-paint')[0]?.startTime")
+    final = page.b.rect('[data-name="Dulmar"]')
+    shown = [t for t, box in frames if box is not None]
+    if not shown:
+        raise TestFailure("no frame showed the window before the game was ready")
+    if first_paint is None or first_paint < shown[0]:
+        raise TestFailure(f"the first paint came at {first_paint} ms, the window only in the frame of "
+                          f"{shown[0]:.1f} ms")
+    for i, (t, box) in enumerate(frames):
+        if box is not None and any(abs(a - b) >= 1 for a, b in zip(box, final)):
+            raise TestFailure(f"frame {i + 1} of {len(frames)} ({t:.1f} ms) shows the window at {box}, "
+                              f"then it moves to {final}")
+
+
+def check_only_the_pages_calls(page, sim):
+    """Every compiled call of the shipped module is one page.js makes: no
+    measuring hook (such as the benchmark's dm_kick) ships."""
+    page.load()
+    calls = page.b.evaluate("(() => { const made = DulmarModule(); return Promise.resolve(made.ready ?? made)"
+                            ".then(m => Object.keys(m).filter(k => /^_dm_/.test(k))); })()", await_promise=True)
+    with open(os.path.join(page.b.web_dir, "page.js")) as f:
+        script = f.read()
+    unused = [c for c in calls if c not in script]
+    if not calls or unused:
+        raise TestFailure(f"the module's calls {unused or calls} are not the page's")
+
+
+def check_without_webassembly(page, sim):
+    """In a browser without WebAssembly the page says so in one readable
+    line where the window would be, and logs nothing."""
+    with page.injected("delete window.WebAssembly;"):
+        page.load(ready=None)
+        seen = page.b.evaluate("""(() => {
+            const w = document.querySelector('[data-name="Dulmar"]');
+            const r = w.getBoundingClientRect();
+            const shown = [...w.querySelectorAll('*')].filter(e => e.checkVisibility());
+            return {text: w.innerText.trim(), box: [r.left, r.top, r.width, r.height],
+                    size: parseFloat(getComputedStyle(w.querySelector('*') || w).fontSize),
+                    shown: shown.map(e => e.dataset.name || e.tagName)};
+        })()""")
+    left, top, w, h = seen["box"]
+    bad = []
+    if "WebAssembly" not in seen["text"] or "\n" in seen["text"]:
+        bad.append(f"the window says {seen['text']!r}, not one line about WebAssembly")
+    if w < 200 or h < 12 or seen["size"] < 12:
+        bad.append(f"the line is {w} x {h} CSS pixels in a {seen['size']} px font")
+    centre = (left + w / 2, top + h / 2)
+    if abs(centre[0] - page.width / 2) > 2 or abs(centre[1] - page.height / 2) > 2:
+        bad.append(f"the line's centre is {centre}, not the window's place in the middle")
+    if bad:
+        raise TestFailure("; ".join(bad) + f" (shown: {seen['shown']})")
+
+
 if __name__ == "__main__":
-    ps.main([check_loads_clean, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
-             check_accessible, check_keyboard], __doc__)
+    ps.main([check_loads_clean, check_in_place_from_the_first_paint, check_only_the_pages_calls,
+             check_without_webassembly, check_keeps_nothing, check_table_and_rack, check_side_panel,
+             check_sharp_at_scale_2, check_accessible, check_keyboard], __doc__)

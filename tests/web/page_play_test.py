@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Playing the Dulmar page with real input: a double-click shoots and the
 rally ends where dulmar-sim's does, F1 and the Help menu's keys open the
-instructions, and a lost white ball shows the end box, whose OK starts a
-new game.
+instructions, Game > New leaves the focus on the table, and a lost white
+ball shows the end box, which closes the menus, keeps the focus on its OK
+and starts a new game when answered.
 
 Usage: page_play_test.py WEB_DIR [--sim DULMAR_SIM]
 """
@@ -200,6 +201,64 @@ def check_lost_white_ball_and_new_game(page, sim):
             raise TestFailure(f"{name} shows {page.value(name)!r} in the new game, not {text!r}")
 
 
+FOCUSED = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
+
+
+def check_new_game_keeps_focus_on_table(page, sim):
+    """Game > New, by the mouse or by Alt+G and Enter, leaves the focus on
+    the table, so that the next Tab goes on to the shot counter."""
+    def by_mouse():
+        page.b.click(*page.centre('[data-name="mnuGame"]'))
+        page.wait(lambda: page.b.evaluate("document.querySelector('[data-name=\"mnuNew\"]').checkVisibility()"),
+                  "the Game menu", 3)
+        page.b.click(*page.centre('[data-name="mnuNew"]'))
+
+    def by_keys():
+        page.b.key("g", alt=True)
+        page.b.key("Enter")
+
+    bad = []
+    for how, choose in (("the mouse", by_mouse), ("Alt+G, Enter", by_keys)):
+        page.load()
+        page.b.double_click(*page.at_table(*BELOW_WHITE))
+        page.wait(lambda: page.state()["ShotCount"] == 1, "the shot", 2)
+        choose()
+        page.wait(lambda: page.state()["ShotCount"] == 0, f"Game > New by {how}", 2)
+        focus = page.b.evaluate(FOCUSED)
+        page.b.key("Tab")
+        after = page.b.evaluate(FOCUSED)
+        if (focus, after) != ("PicBk", "Text1"):
+            bad.append(f"by {how} the focus is on {focus!r}, and Tab takes it to {after!r}")
+    if bad:
+        raise TestFailure("after Game > New: " + "; ".join(bad))
+
+
+def check_end_box_closes_menus_and_keeps_focus(page, sim):
+    """A menu opened while the balls roll closes when the end box opens;
+    a double-click on the table behind the box leaves the focus on its OK,
+    and Enter answers it with a new game."""
+    page.load()
+    page.b.double_click(*page.at_table(*LOSES_WHITE))
+    page.b.click(*page.centre('[data-name="mnuHelp"]'))
+    if not page.b.evaluate("document.querySelector('[data-name=\"mnuAbout\"]').checkVisibility()"):
+        raise TestFailure("the Help menu did not open while the balls roll")
+    page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 6)
+    menus = page.b.evaluate("[...document.querySelectorAll('.popup')].filter(p => p.checkVisibility()).length")
+    if menus:
+        raise TestFailure("a menu is still open behind the game-end box")
+    page.b.double_click(*page.at_table(*BELOW_WHITE))
+    time.sleep(0.1)
+    focus = page.b.evaluate(FOCUSED)
+    if focus != "endOK":
+        raise TestFailure(f"after a double-click behind the end box the focus is on {focus!r}, not its OK")
+    page.b.key("Enter")
+    page.wait(lambda: not page.dialog_open("endBox"), "Enter to answer the end box", 3)
+    page.wait(lambda: page.state()["ShotCount"] == 0, "a new game after the end box", 2)
+    if page.b.evaluate(FOCUSED) != "PicBk":
+        raise TestFailure(f"after the end box the focus is on {page.b.evaluate(FOCUSED)!r}, not the table")
+
+
 if __name__ == "__main__":
     ps.main([check_double_click_shoots, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
-             check_about_box_by_keys, check_lost_white_ball_and_new_game], __doc__)
+             check_about_box_by_keys, check_lost_white_ball_and_new_game, check_new_game_keeps_focus_on_table,
+             check_end_box_closes_menus_and_keeps_focus], __doc__)

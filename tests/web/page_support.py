@@ -13,6 +13,7 @@ does not act on.
 """
 
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -168,14 +169,14 @@ class Page:
         self.b = browser
         self.scale = 1
 
-    def load(self, scale=1, width=browsers.WINDOW_WIDTH, height=browsers.WINDOW_HEIGHT):
+    def load(self, scale=1, width=browsers.WINDOW_WIDTH, height=browsers.WINDOW_HEIGHT, ready="window.dulmar.ready"):
         self.b.front()
         self.viewport(width, height, scale)
-        self.b.open(ready="window.dulmar.ready")
+        self.b.open(ready=ready)
 
     def viewport(self, width, height, scale):
         """A window of width x height CSS pixels at scale device pixels each."""
-        self.scale = scale
+        self.scale, self.width, self.height = scale, width, height
         self.b.viewport(width, height, scale)
 
     def state(self):
@@ -257,6 +258,15 @@ class Page:
             return s if held or not rolling(s) else None
 
         return self.wait(rest, "the balls to come to rest", timeout, 0.1)
+
+    @contextlib.contextmanager
+    def injected(self, source):
+        """Runs source in every page loaded meanwhile, before the page's own scripts."""
+        script = self.b.preload(source)
+        try:
+            yield
+        finally:
+            self.b.unpreload(script)
 
     def after_frames(self, n=2):
         """The state once the page has had n more animation frames."""
