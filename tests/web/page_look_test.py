@@ -267,7 +267,9 @@ def check_in_place_from_the_first_paint(page, sim):
     with page.injected(FRAME_WATCH):
         page.load()
         frames = page.b.evaluate("window.testFrames")
-        first_paint = page.b.evaluate("performance.getEntriesByName('first-paint')[0]?.startTime")
+        # Firefox records only the first contentful paint.
+        first_paint = page.b.evaluate("(performance.getEntriesByName('first-paint')[0]"
+                                      " || performance.getEntriesByName('first-contentful-paint')[0])?.startTime")
     final = page.b.rect('[data-name="Dulmar"]')
     shown = [t for t, box in frames if box is not None]
     if not shown:
