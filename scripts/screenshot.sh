@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${2:-$here/build/src/shell/dulmar}
 [ -x "$bin" ] || { echo "screenshot.sh: no program at $bin: build it first" >&2; exit 1; }
 
-. "$(dirname "$0")/xvfb-lib.sh"
+. "$(dirname "$0")/../tests/support/xvfb-lib.sh"
 
 xvfb_start 1024x768x24
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "fuzz/sim_output_check.h"
 #include "dulmar-sim/script.h"
+#include "support/sim_output_check.h"
 
 namespace dulmar {
 namespace {

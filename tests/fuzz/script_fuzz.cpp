@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dulmar-sim/script.h"
-#include "sim_output_check.h"
+#include "support/sim_output_check.h"
 
 namespace {
 

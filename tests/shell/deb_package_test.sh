@@ -12,7 +12,7 @@ for tool in cpack dpkg-deb Xvfb xdotool lintian readelf; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
-. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+. "$(dirname "$0")/../support/xvfb-lib.sh"
 
 # Into a directory of its own, so that a package the developer made by hand
 # in the build directory is left alone.

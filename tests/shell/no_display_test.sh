@@ -16,7 +16,7 @@ while [ -e "/tmp/.X11-unix/X$other" ] || [ -e "/tmp/.X$other-lock" ]; do other=$
 # not hide an unreachable -display; those rows are left out without Xvfb.
 live=
 if command -v Xvfb >/dev/null; then
-    . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+    . "$(dirname "$0")/../support/xvfb-lib.sh"
     xvfb_start 640x480x24
     live=$DISPLAY
     unset DISPLAY

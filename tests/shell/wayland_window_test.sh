@@ -10,7 +10,7 @@
 set -eu -o pipefail
 bin=${1:?usage: wayland_window_test.sh PATH_TO_DULMAR}
 
-. "$(dirname "$0")/../../scripts/xvfb-lib.sh"  # tmp, fail, need_tools, pixel
+. "$(dirname "$0")/../support/xvfb-lib.sh"  # tmp, fail, need_tools, pixel
 need_tools weston weston-screenshooter /usr/bin/convert
 
 weston_pid=

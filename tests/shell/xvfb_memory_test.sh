@@ -6,7 +6,7 @@
 set -eu -o pipefail
 bin=${1:?usage: xvfb_memory_test.sh PATH_TO_DULMAR}
 
-. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+. "$(dirname "$0")/../support/xvfb-lib.sh"
 need_tools Xvfb xdotool prlimit
 # AddressSanitizer reserves terabytes of address space at start: under a
 # limit of 2 GB such a build cannot start at all, so there is nothing to try.

@@ -8,7 +8,7 @@
 set -eu -o pipefail
 bin=${1:?usage: xvfb_scale2_test.sh PATH_TO_DULMAR}
 
-. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+. "$(dirname "$0")/../support/xvfb-lib.sh"
 need_tools Xvfb xdotool /usr/bin/import /usr/bin/convert
 
 xvfb_start 1400x1200x24
