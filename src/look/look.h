@@ -26,8 +26,19 @@ inline constexpr std::uint32_t kGreen = 0x008000;
 // sampled at its own centre, mapped into the same coordinates.
 std::uint32_t tableColourAt(double x, double y);
 
-// The side of a picture of `logical` pixels at a device pixel ratio.
+// A picture is made at most at ten device pixels a table pixel: the table
+// is then 3150 x 4640, taller than any screen shows it whole, in 58 MB.
+inline constexpr double kLargestRatio = 10;
+inline constexpr std::int64_t kLargestPictureBytes = 64 << 20;
+
+// The ratio pictures are made at for a device pixel ratio: 1 for one that is
+// not a positive finite number, and at most kLargestRatio.
+double fittingRatio(double devicePixelRatio);
+
+// The side of a picture of `logical` pixels at a device pixel ratio, fitted.
 int deviceSide(int logical, double devicePixelRatio);
+// Its bytes as RGBA, counted in 64 bits.
+std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double devicePixelRatio);
 
 // --- The balls.
 enum class Hatch { None, Rising, Falling, Horizontal, Vertical };
@@ -46,18 +57,23 @@ const BallLook& ballLook(int ball);
 // apart, and never through the centre pixel, which shows the colour.
 inline constexpr std::array<double, 4> kHatchOffsets{-12, -4, 4, 12};
 
-// A picture as straight (not premultiplied) RGBA bytes, row by row.
+// A picture as straight (not premultiplied) RGBA bytes, row by row, made at
+// `ratio` device pixels a logical one. Empty, with no size, when the system
+// refused the memory.
 struct Rgba {
     int width = 0;
     int height = 0;
+    double ratio = 1;
     std::vector<std::uint8_t> bytes;
 };
 
-// The 315 x 464 table picture at a device pixel ratio.
+// The 315 x 464 table picture at fittingRatio(devicePixelRatio).
 Rgba tablePicture(double devicePixelRatio);
-// Ball n on a transparent 17 x 17 square at a device pixel ratio: the disc
-// of radius 8 about (8.5, 8.5) in its fill, the hatch one device pixel wide,
-// and a one-pixel outline, with edges smoothed.
+// Ball n on a transparent 17 x 17 square at fittingRatio(devicePixelRatio):
+// the disc of radius 8 about (8.5, 8.5) in its fill, the hatch one device
+// pixel wide, and an outline one logical pixel wide, with edges smoothed.
+// Every front end shows these pixels as they are, at the nearest device
+// pixel to the ball's place.
 Rgba ballPicture(int ball, double devicePixelRatio);
 
 // --- The window around the table.

@@ -71,7 +71,10 @@
     const [pictureWidth, pictureHeight] = layout.tablePicture;
     canvas.style.width = `${pictureWidth}px`;
     canvas.style.height = `${pictureHeight}px`;
+    // The window's ratio the pictures were last made for, and the ratio they
+    // were made at: the same, but never above the look's largest.
     let dpr = 0;
+    let pictureRatio = 1;
     let tablePicture = null;
     const ballPictures = [];
 
@@ -88,13 +91,14 @@
     const makePictures = () => {
       dpr = window.devicePixelRatio || 1;
       tablePicture = bitmap(M._dm_table_picture(dpr));
+      pictureRatio = M._dm_picture_ratio();
       canvas.width = tablePicture.width;
       canvas.height = tablePicture.height;
       for (let n = 1; n <= 10; ++n) ballPictures[n] = bitmap(M._dm_ball_picture(n, dpr));
     };
 
     // A ball is drawn at the device pixel nearest its place.
-    const snap = (v) => Math.floor(v * dpr + 0.5);
+    const snap = (v) => Math.floor(v * pictureRatio + 0.5);
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
     // Where each ball was last drawn, in device pixels (null: not shown).
     const shown = [];
@@ -104,7 +108,7 @@
       const lines = M._dm_line_count();
       if (lines > 0) {
         // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-        ctx.setTransform(dpr, 0, 0, dpr, 0.5 * dpr, 0.5 * dpr);
+        ctx.setTransform(pictureRatio, 0, 0, pictureRatio, 0.5 * pictureRatio, 0.5 * pictureRatio);
         ctx.lineWidth = layout.linePen;
         ctx.lineCap = "round";
         for (let i = 0; i < lines; ++i) {

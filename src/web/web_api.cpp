@@ -159,17 +159,22 @@ EMSCRIPTEN_KEEPALIVE void dm_kick(int n, float left, float top, float velX, floa
     game().wakeBall(n);
 }
 
-// --- The look. A picture is made into one buffer, valid until the next.
+// --- The look. A picture is made into one buffer, valid until the next, at
+// the ratio that fits: 1 for a ratio that is not a positive number, at most
+// the look's largest (its bytes bounded), and none at all where memory is
+// refused (a null pointer, width and height 0).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_table_picture(double dpr) {
     picture() = look::tablePicture(dpr);
-    return picture().bytes.data();
+    return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_ball_picture(int n, double dpr) {
     picture() = look::ballPicture(n, dpr);
-    return picture().bytes.data();
+    return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
 EMSCRIPTEN_KEEPALIVE int dm_picture_width() { return picture().width; }
 EMSCRIPTEN_KEEPALIVE int dm_picture_height() { return picture().height; }
+// The ratio the last picture was made at: the page lays balls on its pixels.
+EMSCRIPTEN_KEEPALIVE double dm_picture_ratio() { return picture().ratio; }
 
 // The About box's text with the version in it.
 EMSCRIPTEN_KEEPALIVE const char* dm_about_text() {
