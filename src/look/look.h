@@ -76,36 +76,77 @@ Rgba tablePicture(double devicePixelRatio);
 // pixel to the ball's place.
 Rgba ballPicture(int ball, double devicePixelRatio);
 
-// --- The window around the table.
+// --- The window around the table: a menu bar above the client area.
 inline constexpr int kClientWidth = 483;
 inline constexpr int kClientHeight = 485;
+inline constexpr int kMenuBarHeight = 18;
+inline constexpr int kWindowWidth = kClientWidth;
+inline constexpr int kWindowHeight = kMenuBarHeight + kClientHeight;
+// The menu bar's face, and its lowest row, a line a shade darker.
+inline constexpr std::uint32_t kMenuBarFace = 0xEFEFEF;
+inline constexpr std::uint32_t kMenuBarEdge = 0xD6D6D6;
 inline constexpr int kClockPeriodMs = 1000;
 
 struct Rect {
     int x, y, width, height;
 };
 
+// A sunken border two pixels wide, as a desktop draws one: each line dark
+// above and left, light below and right. Where two lines meet, the outer
+// line lies over the inner and the light one over the dark, so that the
+// top row ends and the left column ends one pixel short in the light.
+struct SunkenBorder {
+    std::uint32_t outerDark, outerLight, innerDark, innerLight;
+};
+
 // The table's picture box: the picture inside a 2-pixel sunken border.
 inline constexpr int kTableBorder = 2;
 inline constexpr Rect kTableBox{8, 8, kTableWidth + 2 * kTableBorder, kTableHeight + 2 * kTableBorder};
+inline constexpr SunkenBorder kTableBorderShades{0x9F9F9F, 0xFFFFFF, 0x9F9F9F, 0xFFFFFF};
 inline constexpr int kLinePenWidth = 2;
 
-// A text beside the table: all on maroon.
+// How far a control's text box lies inside its place, on each side.
+struct Insets {
+    int left, top, right, bottom;
+};
+
+// A text beside the table: all on maroon. A label has a one-pixel box in
+// its text colour; a counter a sunken border.
 struct Panel {
     const char* objectName;
     Rect place;
     std::uint32_t text;
     const char* accessibleName;
     const char* description;
+    Insets textBox;
 };
 inline constexpr std::uint32_t kPanelBackground = kMaroon;
+inline constexpr int kLabelFrame = 1;
+inline constexpr SunkenBorder kCounterBorder{0x9F9F9F, 0xFFFFFF, 0x767676, 0xCACACA};
+inline constexpr int kCounterBorderWidth = 2;
+// The information text starts three pixels in from its box, at the top and
+// the left; the clock's is centred in all the box holds; a counter's text
+// lies two pixels in from its border across and one along.
 inline constexpr Panel kInfoPanel{
-    "lblinfo", {344, 48, 121, 89}, 0xFF80FF, "Information", "How to shoot, and what happened in the game"};
-inline constexpr Panel kShotsPanel{
-    "Text1", {360, 200, 97, 27}, 0xFF00FF, "Shots", "Shots played in this game"};
+    "lblinfo",   {344, 48, 121, 89}, 0xFF80FF, "Information", "How to shoot, and what happened in the game",
+    {4, 4, 1, 1}};
+inline constexpr Panel kShotsPanel{"Text1", {360, 200, 97, 27},          0xFF00FF,
+                                   "Shots", "Shots played in this game", {4, 3, 4, 3}};
 inline constexpr Panel kBallsLeftPanel{
-    "Text2", {360, 296, 97, 25}, 0xC000C0, "Balls left", "Object balls still on the table"};
-inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0, "Clock", "The time of day"};
+    "Text2", {360, 296, 97, 25}, 0xC000C0, "Balls left", "Object balls still on the table", {4, 3, 4, 3}};
+inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0,
+                                   "Clock",  "The time of day",  {1, 1, 1, 1}};
+
+static_assert(kInfoPanel.textBox.left == kInfoPanel.textBox.top && kInfoPanel.textBox.right == kLabelFrame &&
+                  kInfoPanel.textBox.bottom == kLabelFrame,
+              "the desktop indents a label's text alike on the sides it is aligned to");
+
+// A panel's text box in client pixels.
+constexpr Rect textBox(const Panel& p) {
+    return {p.place.x + p.textBox.left, p.place.y + p.textBox.top,
+            p.place.width - p.textBox.left - p.textBox.right,
+            p.place.height - p.textBox.top - p.textBox.bottom};
+}
 inline constexpr const char* kTableName = "Billiard table";
 inline constexpr const char* kTableDescription =
     "The pointer is the tip of the cue; double-click to shoot the white ball away from it.";
