@@ -58,6 +58,22 @@ void appendPanel(std::string& o, const char* key, const look::Panel& p) {
     dulmar::appendJsonString(o, p.accessibleName);
     o += ", \"description\": ";
     dulmar::appendJsonString(o, p.description);
+    o += ", \"textBox\": ";
+    appendRect(o, look::textBox(p));
+    o += "}";
+}
+
+void appendShades(std::string& o, const char* key, const look::SunkenBorder& b) {
+    o += ", \"";
+    o += key;
+    o += "\": {\"outerDark\": ";
+    appendColour(o, b.outerDark);
+    o += ", \"outerLight\": ";
+    appendColour(o, b.outerLight);
+    o += ", \"innerDark\": ";
+    appendColour(o, b.innerDark);
+    o += ", \"innerLight\": ";
+    appendColour(o, b.innerLight);
     o += "}";
 }
 
@@ -189,8 +205,17 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     std::string& o = scratch();
     o = "{\"client\": [";
     o += std::to_string(look::kClientWidth) + ", " + std::to_string(look::kClientHeight) + "]";
-    o += ", \"table\": ";
+    o += ", \"window\": [" + std::to_string(look::kWindowWidth) + ", " + std::to_string(look::kWindowHeight) +
+         "]";
+    o += ", \"menuBar\": {\"height\": " + std::to_string(look::kMenuBarHeight) + ", \"face\": ";
+    appendColour(o, look::kMenuBarFace);
+    o += ", \"edge\": ";
+    appendColour(o, look::kMenuBarEdge);
+    o += "}, \"table\": ";
     appendRect(o, look::kTableBox);
+    appendShades(o, "tableBorderShades", look::kTableBorderShades);
+    appendShades(o, "counterBorder", look::kCounterBorder);
+    o += ", \"labelFrame\": " + std::to_string(look::kLabelFrame);
     o += ", \"tableBorder\": " + std::to_string(look::kTableBorder);
     o += ", \"tablePicture\": [" + std::to_string(look::kTableWidth) + ", " +
          std::to_string(look::kTableHeight) + "]";
