@@ -93,9 +93,14 @@ def check_table_and_rack(page, sim):
         got = shot.in_table(x, y)
         if got != want:
             bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {want}")
-    # The sunken border right outside the picture.
-    if shot.in_client(8, 100) == BLACK:
-        bad.append("no border left of the table at client (8, 100)")
+    # The window's frames and borders, as the desktop window shows them.
+    left, top, w, h = page.b.rect('[data-name="Dulmar"]')
+    if (w, h) != (483, 503):
+        bad.append(f"the window is {w} x {h} CSS pixels, not the desktop's 483 x 503")
+    for name, x, y, want in ps.table_rows(window=True):
+        got = shot.at(left + x, top + y)
+        if got != want:
+            bad.append(f"{name} at window ({x}, {y}) is {got}, wanted {want}")
     if bad:
         raise TestFailure("\n    ".join(bad))
 
@@ -169,6 +174,36 @@ def check_sharp_at_scale_2(page, sim):
         raise TestFailure("\n    ".join(bad))
 
 
+def check_pictures_at_limits(page, sim):
+    """The compiled look at ratios a caller can pass: none traps or throws,
+    a ratio that is no positive number gives the picture of ratio 1, one
+    too large the largest, and the memory stays bounded (a ratio of 90 once
+    wrapped a 32-bit byte count and trapped, 60 grew memory to 2.1 GB)."""
+    page.load()
+    got = page.b.evaluate("""(() => {
+        const M = window.dulmar.module, out = {};
+        for (const r of [90, 60, 1e6, -1, NaN, 0, Infinity, 2]) {
+            const table = M._dm_table_picture(r) !== 0;
+            const size = [M._dm_picture_width(), M._dm_picture_height(), M._dm_picture_ratio()];
+            M._dm_ball_picture(3, r);
+            out[String(r)] = {table, size, ball: M._dm_picture_width()};
+        }
+        out.memory = M.HEAPU8.length;
+        return out; })()""")
+    want = {"90": [3150, 4640, 10, 170], "60": [3150, 4640, 10, 170], "1000000": [3150, 4640, 10, 170],
+            "-1": [315, 464, 1, 17], "NaN": [315, 464, 1, 17], "0": [315, 464, 1, 17],
+            "Infinity": [315, 464, 1, 17], "2": [630, 928, 2, 34]}
+    bad = []
+    for ratio, (w, h, made, ball) in want.items():
+        g = got[ratio]
+        if not g["table"] or g["size"] != [w, h, made] or g["ball"] != ball:
+            bad.append(f"ratio {ratio}: {g}, wanted a {w} x {h} table at ratio {made} and a ball {ball} wide")
+    if got["memory"] > 256 << 20:
+        bad.append(f"the module's memory grew to {got['memory'] >> 20} MB")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
 # Role and accessible name of each control, as a screen reader gets them
 # from the browser's accessibility tree; the names are the desktop's.
 CONTROLS = [
@@ -219,4 +254,4 @@ def check_accessible_and_keyboard(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_loads_clean, check_keeps_nothing, check_table_and_rack, check_side_panel, check_sharp_at_scale_2,
-             check_accessible_and_keyboard], __doc__)
+             check_pictures_at_limits, check_accessible_and_keyboard], __doc__)
