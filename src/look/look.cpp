@@ -172,17 +172,27 @@ Rgba ballPicture(int ball, double requested) {
     constexpr int kSamples = 16;
     constexpr double kInner = kBallRadius - 0.5;
     constexpr double kOuter = kBallRadius + 0.5;
+    const double halfDiagonal = 0.7072 / dpr;
     for (int j = 0; j < image.height; ++j) {
         for (int i = 0; i < image.width; ++i) {
+            // Only pixels near the rim are sampled: the rest lie wholly
+            // inside the disc and off the outline, or outside both.
+            const double cx = (i + 0.5) / dpr - kBallCentre;
+            const double cy = (j + 0.5) / dpr - kBallCentre;
+            const double centre = std::sqrt(cx * cx + cy * cy);
             int inDisc = 0;
             int inOutline = 0;
-            for (int sj = 0; sj < kSamples; ++sj) {
-                for (int si = 0; si < kSamples; ++si) {
-                    const double x = (i + (si + 0.5) / kSamples) / dpr - kBallCentre;
-                    const double y = (j + (sj + 0.5) / kSamples) / dpr - kBallCentre;
-                    const double d2 = x * x + y * y;
-                    inDisc += d2 <= kBallRadius * kBallRadius;
-                    inOutline += d2 >= kInner * kInner && d2 <= kOuter * kOuter;
+            if (centre + halfDiagonal < kInner) {
+                inDisc = kSamples * kSamples;
+            } else if (centre - halfDiagonal <= kOuter) {
+                for (int sj = 0; sj < kSamples; ++sj) {
+                    for (int si = 0; si < kSamples; ++si) {
+                        const double x = (i + (si + 0.5) / kSamples) / dpr - kBallCentre;
+                        const double y = (j + (sj + 0.5) / kSamples) / dpr - kBallCentre;
+                        const double d2 = x * x + y * y;
+                        inDisc += d2 <= kBallRadius * kBallRadius;
+                        inOutline += d2 >= kInner * kInner && d2 <= kOuter * kOuter;
+                    }
                 }
             }
             constexpr double kAll = kSamples * kSamples;
