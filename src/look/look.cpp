@@ -165,18 +165,25 @@ Rgba ballPicture(int ball, double requested) {
     Rgba image;
     const double dpr = fittingRatio(requested);
     if (!allocate(image, kBallSize, kBallSize, dpr)) return image;
-    // Painted in three layers, each over the one before: the disc in its
-    // fill, the hatch where it lies on the disc, the outline. A layer
-    // covers a device pixel by the share of the pixel's area inside its
-    // shape, measured on 16 x 16 samples.
+    // Painted in three layers, each over the one before, as the desktop's
+    // painter drew them: the disc in its fill, the hatch where it lies on
+    // the disc, the outline. A layer covers a device pixel by the share of
+    // the pixel's area inside its shape, measured on 16 x 16 samples;
+    // except an outline no wider than a device pixel, which the painter
+    // drew as a thin line: a pixel is covered by how near its centre lies
+    // to the line, which runs a little inside the disc's edge.
     constexpr int kSamples = 16;
+    const bool thinOutline = dpr <= 1;
+    constexpr double kThinRadius = 7.9;
+    constexpr double kThinFalloff = 1.2;  // coverage lost per device pixel away
     constexpr double kInner = kBallRadius - 0.5;
     constexpr double kOuter = kBallRadius + 0.5;
     const double halfDiagonal = 0.7072 / dpr;
     for (int j = 0; j < image.height; ++j) {
         for (int i = 0; i < image.width; ++i) {
             // Only pixels near the rim are sampled: the rest lie wholly
-            // inside the disc and off the outline, or outside both.
+            // inside the disc and off the outline (the thin one too), or
+            // outside both.
             const double cx = (i + 0.5) / dpr - kBallCentre;
             const double cy = (j + 0.5) / dpr - kBallCentre;
             const double centre = std::sqrt(cx * cx + cy * cy);
@@ -207,7 +214,10 @@ Rgba ballPicture(int ball, double requested) {
             };
             over(look.fill, inDisc / kAll);
             if (look.hatch != Hatch::None && onHatch(look.hatch, i, j, dpr)) over(kBlack, inDisc / kAll);
-            over(look.outline, inOutline / kAll);
+            const double outline =
+                thinOutline ? std::clamp(1 - std::abs(centre - kThinRadius) * dpr * kThinFalloff, 0.0, 1.0)
+                            : inOutline / kAll;
+            over(look.outline, outline);
             if (a <= 0) {
                 put(image, i, j, 0, 0);
                 continue;
