@@ -3,8 +3,9 @@
 and the page in Chromium, each as it starts, screenshot against screenshot.
 At scale 1 the whole window must be the same to the pixel wherever no
 letter is drawn (the panels' text boxes and the menu titles are left out,
-as Qt and browsers rasterise letters differently); at scales 1.5, 2 and 3
-the table with its balls must be the same device pixel for device pixel.
+as Qt and browsers rasterise letters differently) and the texts must stand
+in the same rows; at scales 1.5, 2 and 3 the table with its balls must be
+the same device pixel for device pixel.
 
 Usage: page_window_test.py WEB_DIR [--sim DULMAR_SIM]
 with DULMAR_DESKTOP naming the desktop program in the environment.
@@ -192,6 +193,40 @@ def check_window_at_scale_1(page, sim):
             f"{part}: {len(found)} pixels, first {', '.join(found[:3])}" for part, found in differ.items()))
 
 
+def ink_box(pixel, rect):
+    """The rows and columns, in client pixels, where a text box shows
+    anything but the maroon background: (left, top, right, bottom)."""
+    x0, y0, w, h = rect
+    found = [(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w) if pixel(x, MENU + y) != ps.MAROON]
+    if not found:
+        return None
+    xs, ys = [x for x, _ in found], [y for _, y in found]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def check_text_where_the_desktop_has_it(page, sim):
+    """The letters themselves differ, but the texts stand in the same rows
+    and start in the same columns, give or take a glyph's smoothing: the
+    text boxes are in the same places. The clock, which shows the time, is
+    left out."""
+    desktop = Desktop(desktop_program(), 1)
+    try:
+        want = desktop.shot()
+    finally:
+        desktop.close()
+    got, _ = page_window(page, 1)
+    bad = []
+    for name in ("lblinfo", "Text1", "Text2"):
+        a, b = ink_box(want, TEXT_BOXES[name]), ink_box(got, TEXT_BOXES[name])
+        print(f"  {name}: ink at {a} on the desktop, {b} in the page")
+        if a is None or b is None:
+            bad.append(f"{name} shows no text: desktop {a}, page {b}")
+        elif a[1] != b[1] or a[3] != b[3] or abs(a[0] - b[0]) > 2:
+            bad.append(f"{name}'s text stands at {b} in the page, at {a} on the desktop")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
 def check_table_at_scales(page, sim):
     program = desktop_program()
     bad = []
@@ -226,4 +261,4 @@ def check_table_at_scales(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_window_at_scale_1, check_table_at_scales], __doc__)
+    ps.main([check_window_at_scale_1, check_text_where_the_desktop_has_it, check_table_at_scales], __doc__)
