@@ -200,6 +200,13 @@ def check_pictures_at_limits(page, sim):
             bad.append(f"ratio {ratio}: {g}, wanted a {w} x {h} table at ratio {made} and a ball {ball} wide")
     if got["memory"] > 256 << 20:
         bad.append(f"the module's memory grew to {got['memory'] >> 20} MB")
+    # A screen of 90 device pixels a CSS pixel: the page starts, with its
+    # table at the largest ratio.
+    page.load(scale=90, width=800, height=600)
+    canvas = page.b.evaluate("(() => { const c = document.querySelector('[data-name=\"PicBk\"] canvas');"
+                             " return [c.width, c.height]; })()")
+    if canvas != [3150, 4640]:
+        bad.append(f"at scale 90 the table's canvas is {canvas}, not 3150 x 4640")
     if bad:
         raise TestFailure("\n    ".join(bad))
 

@@ -11,6 +11,7 @@ Usage: page_window_test.py WEB_DIR [--sim DULMAR_SIM]
 with DULMAR_DESKTOP naming the desktop program in the environment.
 """
 
+import math
 import os
 import shutil
 import subprocess
@@ -151,7 +152,7 @@ def ball_overlaps(state):
     canvas as d (256 - a) >> 8. Over the table's own colours (channels 0
     and 128) the two agree for every alpha; over other colours no picture
     can make them agree, so those pixels are not compared."""
-    squares = [(round(b["Left"]), round(b["Top"])) for b in state["balls"] if b["Visible"]]
+    squares = [(math.floor(b["Left"] + 0.5), math.floor(b["Top"] + 0.5)) for b in state["balls"] if b["Visible"]]
     out = set()
     for i, (ax, ay) in enumerate(squares):
         for bx, by in squares[i + 1:]:
