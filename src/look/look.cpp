@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace dulmar::look {
 
@@ -90,6 +91,22 @@ bool onHatch(Hatch hatch, int i, int j, double dpr) {
     return false;
 }
 
+// Sizes the picture for a fitted ratio; false, and the picture left empty,
+// when the memory is refused.
+bool allocate(Rgba& image, int logicalWidth, int logicalHeight, double dpr) {
+    const int width = deviceSide(logicalWidth, dpr);
+    const int height = deviceSide(logicalHeight, dpr);
+    try {
+        image.bytes.resize(static_cast<std::size_t>(pictureBytes(logicalWidth, logicalHeight, dpr)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    image.ratio = dpr;
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t tableColourAt(double x, double y) {
@@ -109,17 +126,33 @@ std::uint32_t tableColourAt(double x, double y) {
     return kMaroon;
 }
 
-int deviceSide(int logical, double dpr) { return static_cast<int>(std::ceil(logical * dpr - 1e-9)); }
+double fittingRatio(double dpr) {
+    if (!std::isfinite(dpr) || dpr <= 0) return 1;
+    return std::min(dpr, kLargestRatio);
+}
+
+int deviceSide(int logical, double dpr) {
+    // In 64 bits from a bounded ratio; never below 1.
+    const auto side = static_cast<std::int64_t>(std::ceil(logical * fittingRatio(dpr) - 1e-9));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(side, 1, static_cast<std::int64_t>(logical * kLargestRatio)));
+}
+static_assert(std::int64_t{kTableWidth} * kTableHeight * 4 *
+                  static_cast<std::int64_t>(kLargestRatio * kLargestRatio) <=
+              kLargestPictureBytes);
+
+std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double dpr) {
+    return std::int64_t{deviceSide(logicalWidth, dpr)} * deviceSide(logicalHeight, dpr) * 4;
+}
 
 const BallLook& ballLook(int ball) {
     return kBallLooks[static_cast<std::size_t>(std::clamp(ball, 1, 10) - 1)];
 }
 
-Rgba tablePicture(double dpr) {
+Rgba tablePicture(double requested) {
     Rgba image;
-    image.width = deviceSide(kTableWidth, dpr);
-    image.height = deviceSide(kTableHeight, dpr);
-    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    const double dpr = fittingRatio(requested);
+    if (!allocate(image, kTableWidth, kTableHeight, dpr)) return image;
     for (int j = 0; j < image.height; ++j) {
         const double y = (j + 0.5) / dpr - 0.5;
         for (int i = 0; i < image.width; ++i) put(image, i, j, tableColourAt((i + 0.5) / dpr - 0.5, y), 255);
@@ -127,40 +160,73 @@ Rgba tablePicture(double dpr) {
     return image;
 }
 
-Rgba ballPicture(int ball, double dpr) {
+Rgba ballPicture(int ball, double requested) {
     const BallLook& look = ballLook(ball);
     Rgba image;
-    image.width = image.height = deviceSide(kBallSize, dpr);
-    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    // Each device pixel is the average of 8 x 8 samples: body, hatch and
-    // outline are decided per sample, so every edge is smoothed alike.
-    constexpr int kSamples = 8;
+    const double dpr = fittingRatio(requested);
+    if (!allocate(image, kBallSize, kBallSize, dpr)) return image;
+    // Painted in three layers, each over the one before, as the desktop's
+    // painter drew them: the disc in its fill, the hatch where it lies on
+    // the disc, the outline. A layer covers a device pixel by the share of
+    // the pixel's area inside its shape, measured on 16 x 16 samples;
+    // except an outline no wider than a device pixel, which the painter
+    // drew as a thin line: a pixel is covered by how near its centre lies
+    // to the line, which runs a little inside the disc's edge.
+    constexpr int kSamples = 16;
+    const bool thinOutline = dpr <= 1;
+    constexpr double kThinRadius = 7.9;
+    constexpr double kThinFalloff = 1.2;  // coverage lost per device pixel away
     constexpr double kInner = kBallRadius - 0.5;
     constexpr double kOuter = kBallRadius + 0.5;
+    const double halfDiagonal = 0.7072 / dpr;
     for (int j = 0; j < image.height; ++j) {
         for (int i = 0; i < image.width; ++i) {
-            const bool hatched = look.hatch != Hatch::None && onHatch(look.hatch, i, j, dpr);
-            double r = 0, g = 0, b = 0, a = 0;
-            for (int sj = 0; sj < kSamples; ++sj) {
-                for (int si = 0; si < kSamples; ++si) {
-                    const double x = (i + (si + 0.5) / kSamples) / dpr - kBallCentre;
-                    const double y = (j + (sj + 0.5) / kSamples) / dpr - kBallCentre;
-                    const double d = std::sqrt(x * x + y * y);
-                    if (d > kOuter) continue;
-                    const std::uint32_t c = d >= kInner ? look.outline : hatched ? kBlack : look.fill;
-                    r += c >> 16 & 0xFF;
-                    g += c >> 8 & 0xFF;
-                    b += c & 0xFF;
-                    a += 1;
+            // Only pixels near the rim are sampled: the rest lie wholly
+            // inside the disc and off the outline (the thin one too), or
+            // outside both.
+            const double cx = (i + 0.5) / dpr - kBallCentre;
+            const double cy = (j + 0.5) / dpr - kBallCentre;
+            const double centre = std::sqrt(cx * cx + cy * cy);
+            int inDisc = 0;
+            int inOutline = 0;
+            if (centre + halfDiagonal < kInner) {
+                inDisc = kSamples * kSamples;
+            } else if (centre - halfDiagonal <= kOuter) {
+                for (int sj = 0; sj < kSamples; ++sj) {
+                    for (int si = 0; si < kSamples; ++si) {
+                        const double x = (i + (si + 0.5) / kSamples) / dpr - kBallCentre;
+                        const double y = (j + (sj + 0.5) / kSamples) / dpr - kBallCentre;
+                        const double d2 = x * x + y * y;
+                        inDisc += d2 <= kBallRadius * kBallRadius;
+                        inOutline += d2 >= kInner * kInner && d2 <= kOuter * kOuter;
+                    }
                 }
             }
-            if (a == 0) {
+            constexpr double kAll = kSamples * kSamples;
+            // Premultiplied, from the back: each layer covers what lies
+            // under it by its own share.
+            double r = 0, g = 0, b = 0, a = 0;
+            const auto over = [&](std::uint32_t c, double cover) {
+                r = (c >> 16 & 0xFF) * cover + r * (1 - cover);
+                g = (c >> 8 & 0xFF) * cover + g * (1 - cover);
+                b = (c & 0xFF) * cover + b * (1 - cover);
+                a = cover + a * (1 - cover);
+            };
+            over(look.fill, inDisc / kAll);
+            if (look.hatch != Hatch::None && onHatch(look.hatch, i, j, dpr)) over(kBlack, inDisc / kAll);
+            const double outline =
+                thinOutline ? std::clamp(1 - std::abs(centre - kThinRadius) * dpr * kThinFalloff, 0.0, 1.0)
+                            : inOutline / kAll;
+            over(look.outline, outline);
+            if (a <= 0) {
                 put(image, i, j, 0, 0);
                 continue;
             }
-            const auto channel = [a](double sum) { return static_cast<std::uint32_t>(std::lround(sum / a)); };
-            const std::uint32_t rgb = channel(r) << 16 | channel(g) << 8 | channel(b);
-            put(image, i, j, rgb, static_cast<std::uint8_t>(std::lround(255 * a / (kSamples * kSamples))));
+            const auto channel = [a](double v) {
+                return static_cast<std::uint32_t>(std::clamp(std::lround(v / a), 0L, 255L));
+            };
+            put(image, i, j, channel(r) << 16 | channel(g) << 8 | channel(b),
+                static_cast<std::uint8_t>(std::lround(255 * a)));
         }
     }
     return image;

@@ -26,8 +26,19 @@ inline constexpr std::uint32_t kGreen = 0x008000;
 // sampled at its own centre, mapped into the same coordinates.
 std::uint32_t tableColourAt(double x, double y);
 
-// The side of a picture of `logical` pixels at a device pixel ratio.
+// A picture is made at most at ten device pixels a table pixel: the table
+// is then 3150 x 4640, taller than any screen shows it whole, in 58 MB.
+inline constexpr double kLargestRatio = 10;
+inline constexpr std::int64_t kLargestPictureBytes = 64 << 20;
+
+// The ratio pictures are made at for a device pixel ratio: 1 for one that is
+// not a positive finite number, and at most kLargestRatio.
+double fittingRatio(double devicePixelRatio);
+
+// The side of a picture of `logical` pixels at a device pixel ratio, fitted.
 int deviceSide(int logical, double devicePixelRatio);
+// Its bytes as RGBA, counted in 64 bits.
+std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double devicePixelRatio);
 
 // --- The balls.
 enum class Hatch { None, Rising, Falling, Horizontal, Vertical };
@@ -46,50 +57,96 @@ const BallLook& ballLook(int ball);
 // apart, and never through the centre pixel, which shows the colour.
 inline constexpr std::array<double, 4> kHatchOffsets{-12, -4, 4, 12};
 
-// A picture as straight (not premultiplied) RGBA bytes, row by row.
+// A picture as straight (not premultiplied) RGBA bytes, row by row, made at
+// `ratio` device pixels a logical one. Empty, with no size, when the system
+// refused the memory.
 struct Rgba {
     int width = 0;
     int height = 0;
+    double ratio = 1;
     std::vector<std::uint8_t> bytes;
 };
 
-// The 315 x 464 table picture at a device pixel ratio.
+// The 315 x 464 table picture at fittingRatio(devicePixelRatio).
 Rgba tablePicture(double devicePixelRatio);
-// Ball n on a transparent 17 x 17 square at a device pixel ratio: the disc
-// of radius 8 about (8.5, 8.5) in its fill, the hatch one device pixel wide,
-// and a one-pixel outline, with edges smoothed.
+// Ball n on a transparent 17 x 17 square at fittingRatio(devicePixelRatio):
+// the disc of radius 8 about (8.5, 8.5) in its fill, the hatch one device
+// pixel wide, and an outline one logical pixel wide, with edges smoothed.
+// Every front end shows these pixels as they are, at the nearest device
+// pixel to the ball's place.
 Rgba ballPicture(int ball, double devicePixelRatio);
 
-// --- The window around the table.
+// --- The window around the table: a menu bar above the client area.
 inline constexpr int kClientWidth = 483;
 inline constexpr int kClientHeight = 485;
+inline constexpr int kMenuBarHeight = 18;
+inline constexpr int kWindowWidth = kClientWidth;
+inline constexpr int kWindowHeight = kMenuBarHeight + kClientHeight;
+// The menu bar's face, and its lowest row, a line a shade darker.
+inline constexpr std::uint32_t kMenuBarFace = 0xEFEFEF;
+inline constexpr std::uint32_t kMenuBarEdge = 0xD6D6D6;
 inline constexpr int kClockPeriodMs = 1000;
 
 struct Rect {
     int x, y, width, height;
 };
 
+// A sunken border two pixels wide, as a desktop draws one: each line dark
+// above and left, light below and right. Where two lines meet, the outer
+// line lies over the inner and the light one over the dark, so that the
+// top row ends and the left column ends one pixel short in the light.
+struct SunkenBorder {
+    std::uint32_t outerDark, outerLight, innerDark, innerLight;
+};
+
 // The table's picture box: the picture inside a 2-pixel sunken border.
 inline constexpr int kTableBorder = 2;
 inline constexpr Rect kTableBox{8, 8, kTableWidth + 2 * kTableBorder, kTableHeight + 2 * kTableBorder};
+inline constexpr SunkenBorder kTableBorderShades{0x9F9F9F, 0xFFFFFF, 0x9F9F9F, 0xFFFFFF};
 inline constexpr int kLinePenWidth = 2;
 
-// A text beside the table: all on maroon.
+// How far a control's text box lies inside its place, on each side.
+struct Insets {
+    int left, top, right, bottom;
+};
+
+// A text beside the table: all on maroon. A label has a one-pixel box in
+// its text colour; a counter a sunken border.
 struct Panel {
     const char* objectName;
     Rect place;
     std::uint32_t text;
     const char* accessibleName;
     const char* description;
+    Insets textBox;
 };
 inline constexpr std::uint32_t kPanelBackground = kMaroon;
+inline constexpr int kLabelFrame = 1;
+inline constexpr SunkenBorder kCounterBorder{0x9F9F9F, 0xFFFFFF, 0x767676, 0xCACACA};
+inline constexpr int kCounterBorderWidth = 2;
+// The information text starts three pixels in from its box, at the top and
+// the left; the clock's is centred in all the box holds; a counter's text
+// lies two pixels in from its border across and one along.
 inline constexpr Panel kInfoPanel{
-    "lblinfo", {344, 48, 121, 89}, 0xFF80FF, "Information", "How to shoot, and what happened in the game"};
-inline constexpr Panel kShotsPanel{
-    "Text1", {360, 200, 97, 27}, 0xFF00FF, "Shots", "Shots played in this game"};
+    "lblinfo",   {344, 48, 121, 89}, 0xFF80FF, "Information", "How to shoot, and what happened in the game",
+    {4, 4, 1, 1}};
+inline constexpr Panel kShotsPanel{"Text1", {360, 200, 97, 27},          0xFF00FF,
+                                   "Shots", "Shots played in this game", {4, 3, 4, 3}};
 inline constexpr Panel kBallsLeftPanel{
-    "Text2", {360, 296, 97, 25}, 0xC000C0, "Balls left", "Object balls still on the table"};
-inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0, "Clock", "The time of day"};
+    "Text2", {360, 296, 97, 25}, 0xC000C0, "Balls left", "Object balls still on the table", {4, 3, 4, 3}};
+inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0,
+                                   "Clock",  "The time of day",  {1, 1, 1, 1}};
+
+static_assert(kInfoPanel.textBox.left == kInfoPanel.textBox.top && kInfoPanel.textBox.right == kLabelFrame &&
+                  kInfoPanel.textBox.bottom == kLabelFrame,
+              "the desktop indents a label's text alike on the sides it is aligned to");
+
+// A panel's text box in client pixels.
+constexpr Rect textBox(const Panel& p) {
+    return {p.place.x + p.textBox.left, p.place.y + p.textBox.top,
+            p.place.width - p.textBox.left - p.textBox.right,
+            p.place.height - p.textBox.top - p.textBox.bottom};
+}
 inline constexpr const char* kTableName = "Billiard table";
 inline constexpr const char* kTableDescription =
     "The pointer is the tip of the cue; double-click to shoot the white ball away from it.";

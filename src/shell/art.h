@@ -1,6 +1,7 @@
 // Everything the program shows that is drawn rather than laid out: the table
-// picture, the ten ball looks and the window icon. All of it is computed in
-// code at the device's own resolution, so it stays crisp at any scale.
+// picture and the ten balls, made by the shared look, and the window icon.
+// All of it is computed in code at the device's own resolution, so it stays
+// crisp at any scale.
 #pragma once
 
 #include <QIcon>
@@ -24,10 +25,12 @@ inline constexpr QRgb kGreen = 0xFF000000u | look::kGreen;
 // sampled at its own centre, mapped into the same coordinates.
 QRgb tableColourAt(double x, double y);
 
-// The 315 x 464 picture at the given device pixel ratio.
+// The shared look's 315 x 464 picture at the given device pixel ratio, or
+// at a lower one where memory is short (the image's own ratio says which).
 QImage tablePicture(qreal devicePixelRatio);
 
-// Ball n (1 .. 10) on a transparent 17 x 17 square at the given ratio.
+// The shared look's ball n (1 .. 10) on a transparent 17 x 17 square, the
+// same pixels as the web page's, at the ratio as tablePicture.
 QImage ballImage(int ball, qreal devicePixelRatio);
 
 // The 16-colour window icon at size x size pixels (32 or 16).

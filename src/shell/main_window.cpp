@@ -46,8 +46,13 @@ QLabel* makeLabel(QWidget* parent, const look::Panel& panel, Qt::Alignment align
     label->setObjectName(QLatin1String(panel.objectName));
     label->setGeometry(toQRect(panel.place));
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label->setLineWidth(1);
+    label->setLineWidth(look::kLabelFrame);
     label->setAlignment(align);
+    // The text box from the look, not from the font: inside the frame, a
+    // label indents its text on the sides it is aligned to (the
+    // information's left and top), by half an "x" unless told.
+    const look::Insets& in = panel.textBox;
+    label->setIndent(in.left - look::kLabelFrame);
     label->setAutoFillBackground(true);
     paintColours(label, QPalette::Window, panel.text, QPalette::WindowText);
     return label;
@@ -60,6 +65,12 @@ QLineEdit* makeTextBox(QWidget* parent, const look::Panel& panel) {
     edit->setAlignment(Qt::AlignCenter);
     paintColours(edit, QPalette::Base, panel.text, QPalette::Text);
     giveSunkenBorder(edit);
+    // A line edit lays its text 2 pixels in from its frame across and 1
+    // along; the look's text box adds any more.
+    const look::Insets& in = panel.textBox;
+    const int across = look::kCounterBorderWidth + 2;
+    const int along = look::kCounterBorderWidth + 1;
+    edit->setTextMargins(in.left - across, in.top - along, in.right - across, in.bottom - along);
     return edit;
 }
 
@@ -213,6 +224,8 @@ void MainWindow::makeAccessible() {
 
 void MainWindow::buildMenus() {
     menuBar()->setNativeMenuBar(false);
+    // As high as the look says, whatever the font: the page's is the same.
+    menuBar()->setFixedHeight(look::kMenuBarHeight);
 
     QMenu* gameMenu = menuBar()->addMenu(tr("&Game"));
     gameMenu->setObjectName(QStringLiteral("mnuGame"));

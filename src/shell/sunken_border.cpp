@@ -1,10 +1,13 @@
 #include "shell/sunken_border.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
+
+#include <cstdint>
+
+#include "look/look.h"
 
 namespace dulmar {
 
@@ -12,7 +15,7 @@ namespace {
 
 class SunkenBorderStyle : public QProxyStyle {
 public:
-    static constexpr int kWidth = 2;
+    static constexpr int kWidth = look::kCounterBorderWidth;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -20,26 +23,27 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        // Shades from the application, the fill from the box itself. Drawn
-        // in logical pixels, so that the border keeps its width at any scale.
+        // Shades from the look, the fill from the box itself. Drawn in
+        // logical pixels, so that the border keeps its width at any scale;
+        // later bands lie over earlier ones where they meet.
+        const look::SunkenBorder& shades = look::kCounterBorder;
         const QRect r = option->rect;
-        const QPalette shades = QGuiApplication::palette();
-        auto band = [painter](int x, int y, int w, int h, QPalette::ColorRole role, const QPalette& pal) {
-            painter->fillRect(QRect(x, y, w, h), pal.color(role));
+        auto band = [painter](int x, int y, int w, int h, std::uint32_t rgb) {
+            painter->fillRect(QRect(x, y, w, h), QColor::fromRgb(0xFF000000u | rgb));
         };
         painter->fillRect(r.adjusted(kWidth, kWidth, -kWidth, -kWidth),
                           option->palette.brush(QPalette::Base));
         const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
         // Outside: dark above and left, light below and right.
-        band(x, y, w - 1, 1, QPalette::Dark, shades);
-        band(x, y, 1, h - 1, QPalette::Dark, shades);
-        band(x, y + h - 1, w, 1, QPalette::Light, shades);
-        band(x + w - 1, y, 1, h, QPalette::Light, shades);
+        band(x, y, w - 1, 1, shades.outerDark);
+        band(x, y, 1, h - 1, shades.outerDark);
+        band(x, y + h - 1, w, 1, shades.outerLight);
+        band(x + w - 1, y, 1, h, shades.outerLight);
         // Inside: darker above and left, lighter below and right.
-        band(x + 1, y + 1, w - 3, 1, QPalette::Shadow, shades);
-        band(x + 1, y + 1, 1, h - 3, QPalette::Shadow, shades);
-        band(x + 1, y + h - 2, w - 2, 1, QPalette::Midlight, shades);
-        band(x + w - 2, y + 1, 1, h - 2, QPalette::Midlight, shades);
+        band(x + 1, y + 1, w - 3, 1, shades.innerDark);
+        band(x + 1, y + 1, 1, h - 3, shades.innerDark);
+        band(x + 1, y + h - 2, w - 2, 1, shades.innerLight);
+        band(x + w - 2, y + 1, 1, h - 2, shades.innerLight);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {

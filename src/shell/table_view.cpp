@@ -34,6 +34,14 @@ QColor lineColour(const Line& l) { return QColor::fromRgb(static_cast<QRgb>(l.rg
 TableView::TableView(const Table& table, QWidget* parent) : QFrame(parent), table_(table) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
+    static_assert(look::kTableBorderShades.innerDark == look::kTableBorderShades.outerDark &&
+                  look::kTableBorderShades.innerLight == look::kTableBorderShades.outerLight);
+    // A sunken panel draws both its lines in the palette's dark and light:
+    // the look's shades, which the page draws too.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Dark, QColor::fromRgb(0xFF000000u | look::kTableBorderShades.outerDark));
+    pal.setColor(QPalette::Light, QColor::fromRgb(0xFF000000u | look::kTableBorderShades.outerLight));
+    setPalette(pal);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     // paintEvent covers every pixel: frame, picture, lines and balls.

@@ -37,15 +37,20 @@ def px_in_rule(selector, prop):
     """A length in pixels that the sheet gives a rule: the window's frame
     and the menu bar are the sheet's own."""
     rule = re.search(r'(?m)^%s\s*\{([^}]*)\}' % re.escape(selector), text)
-    value = rule and re.search(r'(?<![-\w])%s:\s*(\d+)px' % prop, rule.group(1))
+    # Pixels, or a bare 0.
+    value = rule and re.search(r'(?<![-\w])%s:\s*(?:(\d+)px|(0)(?![\w.]))' % prop, rule.group(1))
     if not value:
         sys.exit('inline_fonts.py: no %s in pixels in the rule %s of %s' % (prop, selector, style_in))
-    return int(value.group(1))
+    return int(value.group(1) or value.group(2))
 
 
 def places(layout):
     frame = px_in_rule('.window', 'border')
-    menu = px_in_rule('.menubar', 'height')
+    # The menu bar is the desktop's height, which the layout gives.
+    menu = layout['menuBar']['height']
+    if px_in_rule('.menubar', 'height') != menu:
+        sys.exit('inline_fonts.py: the menu bar is %dpx high in %s, %dpx in the layout'
+                 % (px_in_rule('.menubar', 'height'), style_in, menu))
     cw, ch = layout['client']
     width, height = cw + 2 * frame, menu + ch + 2 * frame
     box = lambda r: 'left: %dpx; top: %dpx; width: %dpx; height: %dpx;' % tuple(r)

@@ -151,6 +151,9 @@
       },
       lineCount: () => M._dm_line_count(),
       tablePicture: (dpr) => picture(M._dm_table_picture(dpr)),
+      // The ratio the last picture was made at: the one asked for, but
+      // never above the look's largest.
+      pictureRatio: () => M._dm_picture_ratio(),
       ballPicture: (n, dpr) => picture(M._dm_ball_picture(n, dpr)),
       state: () => text(M._dm_state()),
     };
@@ -179,12 +182,30 @@
   // is drawn in its place from the first paint; their names are here.
   function placeWindow(layout) {
     const tableBox = named("PicBk");
+    const menuBar = document.querySelector(".menubar");
+    menuBar.style.backgroundColor = layout.menuBar.face;
+    menuBar.style.borderBottomColor = layout.menuBar.edge;
+    // A sunken border's four shades, which its inset shadows draw.
+    const shade = (el, border) => {
+      for (const [key, colour] of Object.entries(border)) el.style.setProperty(`--${key}`, colour);
+    };
+    tableBox.style.padding = `${layout.tableBorder}px`;
+    shade(tableBox, layout.tableBorderShades);
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
     const panel = (look) => {
       const el = named(look.name);
       el.setAttribute("aria-label", look.label);
       el.setAttribute("aria-description", look.description);
+      // The text box where the desktop's is: a label's frame is a border,
+      // a counter's sunken border is drawn inside its padding.
+      const edge = el.classList.contains("sunken") ? 0 : layout.labelFrame;
+      const [x, y, w, h] = look.rect;
+      const [tx, ty, tw, th] = look.textBox;
+      el.style.borderWidth = `${edge}px`;
+      el.style.padding = `${ty - y - edge}px ${x + w - tx - tw - edge}px ${y + h - ty - th - edge}px ${tx - x - edge}px`;
+      el.style.lineHeight = el.classList.contains("clock") ? `${th}px` : "";
+      if (edge === 0) shade(el, layout.counterBorder);
       return el;
     };
     return {
@@ -217,7 +238,10 @@
       c.getContext("2d").putImageData(image, 0, 0);
       return c;
     };
+    // The window's ratio the pictures were last made for, and the ratio they
+    // were made at: the same, but never above the look's largest.
     let dpr = 0;
+    let pictureRatio = 1;
     let tablePicture = null;
     const ballPictures = [];
     let whole = true;
@@ -226,13 +250,14 @@
     const makePictures = () => {
       dpr = deviceRatio();
       tablePicture = bitmap(rules.tablePicture(dpr));
+      pictureRatio = rules.pictureRatio();
       canvas.width = tablePicture.width;
       canvas.height = tablePicture.height;
       for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = bitmap(rules.ballPicture(n, dpr));
     };
 
     // A ball is drawn at the device pixel nearest its place.
-    const snap = (v) => Math.floor(v * dpr + 0.5);
+    const snap = (v) => Math.floor(v * pictureRatio + 0.5);
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
     // Where each ball was last drawn, in device pixels (null: not shown).
     const shown = [];
@@ -248,7 +273,7 @@
       ctx.drawImage(tablePicture, 0, 0);
       if (rules.lineCount() > 0) {
         // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-        ctx.setTransform(dpr, 0, 0, dpr, 0.5 * dpr, 0.5 * dpr);
+        ctx.setTransform(pictureRatio, 0, 0, pictureRatio, 0.5 * pictureRatio, 0.5 * pictureRatio);
         ctx.lineWidth = layout.linePen;
         ctx.lineCap = "round";
         rules.forEachLine(drawLine);

@@ -70,6 +70,22 @@ void appendPanel(std::string& o, const char* key, const look::Panel& p) {
     dulmar::appendJsonString(o, p.accessibleName);
     o += ", \"description\": ";
     dulmar::appendJsonString(o, p.description);
+    o += ", \"textBox\": ";
+    appendRect(o, look::textBox(p));
+    o += "}";
+}
+
+void appendShades(std::string& o, const char* key, const look::SunkenBorder& b) {
+    o += ", \"";
+    o += key;
+    o += "\": {\"outerDark\": ";
+    appendColour(o, b.outerDark);
+    o += ", \"outerLight\": ";
+    appendColour(o, b.outerLight);
+    o += ", \"innerDark\": ";
+    appendColour(o, b.innerDark);
+    o += ", \"innerLight\": ";
+    appendColour(o, b.innerLight);
     o += "}";
 }
 
@@ -136,17 +152,22 @@ EMSCRIPTEN_KEEPALIVE const char* dm_state() {
     return scratch().c_str();
 }
 
-// --- The look. A picture is made into one buffer, valid until the next.
+// --- The look. A picture is made into one buffer, valid until the next, at
+// the ratio that fits: 1 for a ratio that is not a positive number, at most
+// the look's largest (its bytes bounded), and none at all where memory is
+// refused (a null pointer, width and height 0).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_table_picture(double dpr) {
     picture() = look::tablePicture(dpr);
-    return picture().bytes.data();
+    return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_ball_picture(int n, double dpr) {
     picture() = look::ballPicture(n, dpr);
-    return picture().bytes.data();
+    return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
 EMSCRIPTEN_KEEPALIVE int dm_picture_width() { return picture().width; }
 EMSCRIPTEN_KEEPALIVE int dm_picture_height() { return picture().height; }
+// The ratio the last picture was made at: the page lays balls on its pixels.
+EMSCRIPTEN_KEEPALIVE double dm_picture_ratio() { return picture().ratio; }
 
 // The About box's text with the version in it.
 EMSCRIPTEN_KEEPALIVE const char* dm_about_text() {
@@ -161,8 +182,17 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     std::string& o = scratch();
     o = "{\"client\": [";
     o += std::to_string(look::kClientWidth) + ", " + std::to_string(look::kClientHeight) + "]";
-    o += ", \"table\": ";
+    o += ", \"window\": [" + std::to_string(look::kWindowWidth) + ", " + std::to_string(look::kWindowHeight) +
+         "]";
+    o += ", \"menuBar\": {\"height\": " + std::to_string(look::kMenuBarHeight) + ", \"face\": ";
+    appendColour(o, look::kMenuBarFace);
+    o += ", \"edge\": ";
+    appendColour(o, look::kMenuBarEdge);
+    o += "}, \"table\": ";
     appendRect(o, look::kTableBox);
+    appendShades(o, "tableBorderShades", look::kTableBorderShades);
+    appendShades(o, "counterBorder", look::kCounterBorder);
+    o += ", \"labelFrame\": " + std::to_string(look::kLabelFrame);
     o += ", \"tableBorder\": " + std::to_string(look::kTableBorder);
     o += ", \"tablePicture\": [" + std::to_string(look::kTableWidth) + ", " +
          std::to_string(look::kTableHeight) + "]";

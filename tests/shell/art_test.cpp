@@ -1,6 +1,7 @@
 // The drawn art on its own: the table picture at several device scales, the
 // ten ball looks and the 16-colour icon.
 #include <QFile>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "shell/art.h"
+#include "shell/table_view.h"
 
 #include "test_support.h"
 
@@ -60,8 +63,8 @@ private slots:
     void artFitsTheMemoryThereIs();
     void ballLooks_data();
     void ballLooks();
-    void webBallsMatchTheDesktop();
-    void webTableIsTheDesktops();
+    void desktopShowsTheLooksPixels();
+    void tableViewDrawsBallsOnDevicePixels();
     void ballCornersAreTransparent();
     void icon_data();
     void icon();
@@ -112,8 +115,8 @@ void ArtTest::pictureIsDrawnAtDeviceResolution() {
     QVERIFY(finer > 0);
 }
 
-// A scale whose pictures the system refuses memory for (QT_SCALE_FACTOR=250
-// asks 36 GB for the table) gets them at a coarser resolution, still whole
+// A scale whose pictures the system refuses memory for (the table at the
+// largest ratio takes 58 MB) gets them at a coarser resolution, still whole
 // and in their colours, instead of a null image written through.
 void ArtTest::artFitsTheMemoryThereIs() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -122,13 +125,13 @@ void ArtTest::artFitsTheMemoryThereIs() {
     QImage picture;
     QImage ball;
     {
-        const AddressSpaceLimit limit(256u << 20);
+        const AddressSpaceLimit limit(24u << 20);
         QVERIFY(limit.ok());
         picture = art::tablePicture(250);
-        ball = art::ballImage(3, 2000);  // 4.6 GB at this scale
+        ball = art::ballImage(3, 2000);
     }
     QVERIFY(!picture.isNull());
-    QVERIFY2(picture.devicePixelRatio() >= 1 && picture.devicePixelRatio() < 250,
+    QVERIFY2(picture.devicePixelRatio() >= 1 && picture.devicePixelRatio() < look::kLargestRatio,
              qPrintable(QString::number(picture.devicePixelRatio())));
     const QSizeF logical = picture.deviceIndependentSize();
     QVERIFY2(std::abs(logical.width() - 315) < 1 && std::abs(logical.height() - 464) < 1,
@@ -142,7 +145,7 @@ void ArtTest::artFitsTheMemoryThereIs() {
     for (const Sample& s : samples) QCOMPARE(rgbText(picture.pixel((s.at * d).toPoint())), rgbText(s.colour));
 
     QVERIFY(!ball.isNull());
-    QVERIFY(ball.devicePixelRatio() >= 1 && ball.devicePixelRatio() < 2000);
+    QVERIFY(ball.devicePixelRatio() >= 1 && ball.devicePixelRatio() <= look::kLargestRatio);
     QCOMPARE(rgbText(ball.pixel(ball.width() / 2, ball.height() / 2)), rgbText(kYellow));
     QCOMPARE(qAlpha(ball.pixel(0, 0)), 0);
 }
@@ -187,8 +190,7 @@ void ArtTest::ballLooks_data() {
     for (const Row& r : rows) QTest::newRow(r.name) << r.ball << r.pixel << r.colour;
 }
 
-// The web page's ball, made without the toolkit from the same look, as an
-// image like the desktop's.
+// The page's ball: the look's pixels as the page gets them.
 QImage webBallImage(int ball, qreal dpr) {
     const look::Rgba rgba = look::ballPicture(ball, dpr);
     QImage image(rgba.bytes.data(), rgba.width, rgba.height, rgba.width * 4, QImage::Format_RGBA8888);
@@ -215,46 +217,76 @@ void ArtTest::ballLooks() {
     }
 }
 
-// Pixel for pixel, the page's balls differ from the desktop's only in how
-// an edge is smoothed: the same pixels are covered, in the same colours.
-void ArtTest::webBallsMatchTheDesktop() {
+// The desktop shows the look's own pixels: table and balls byte for byte
+// what the page gets, at the scales screens have.
+void ArtTest::desktopShowsTheLooksPixels() {
+    const auto same = [](const QImage& desktop, const look::Rgba& web) {
+        if (desktop.size() != QSize(web.width, web.height) || desktop.devicePixelRatio() != web.ratio)
+            return false;
+        const QImage bytes = desktop.convertToFormat(QImage::Format_RGBA8888);
+        for (int y = 0; y < web.height; ++y)
+            if (std::memcmp(bytes.constScanLine(y), &web.bytes[std::size_t(y) * web.width * 4],
+                            web.width * 4) != 0)
+                return false;
+        return true;
+    };
     for (qreal dpr : {1.0, 1.5, 2.0, 3.0}) {
-        for (int ball = 1; ball <= 10; ++ball) {
-            const QImage desktop = art::ballImage(ball, dpr).convertToFormat(QImage::Format_ARGB32);
-            const QImage web = webBallImage(ball, dpr);
-            QCOMPARE(web.size(), desktop.size());
-            int worstAlpha = 0;
-            int worstColour = 0;
-            for (int y = 0; y < web.height(); ++y)
-                for (int x = 0; x < web.width(); ++x) {
-                    const QRgb a = desktop.pixel(x, y);
-                    const QRgb b = web.pixel(x, y);
-                    worstAlpha = std::max(worstAlpha, std::abs(qAlpha(a) - qAlpha(b)));
-                    if (qAlpha(a) == 255 && qAlpha(b) == 255)
-                        worstColour =
-                            std::max({worstColour, std::abs(qRed(a) - qRed(b)),
-                                      std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-                }
-            const QString where = QStringLiteral("ball %1 at scale %2").arg(ball).arg(dpr);
-            QVERIFY2(worstAlpha <= 100,
-                     qPrintable(where + QStringLiteral(": alpha off by %1").arg(worstAlpha)));
-            QVERIFY2(worstColour <= 128,
-                     qPrintable(where + QStringLiteral(": an opaque pixel off by %1").arg(worstColour)));
-        }
+        QVERIFY2(same(art::tablePicture(dpr), look::tablePicture(dpr)), qPrintable(QString::number(dpr)));
+        for (int ball = 1; ball <= 10; ++ball)
+            QVERIFY2(same(art::ballImage(ball, dpr), look::ballPicture(ball, dpr)),
+                     qPrintable(QStringLiteral("ball %1 at scale %2").arg(ball).arg(dpr)));
     }
 }
 
-// The page's table picture is the desktop's, pixel for pixel.
-void ArtTest::webTableIsTheDesktops() {
-    for (qreal dpr : {1.0, 2.0}) {
-        const look::Rgba rgba = look::tablePicture(dpr);
-        const QImage web =
-            QImage(rgba.bytes.data(), rgba.width, rgba.height, rgba.width * 4, QImage::Format_RGBA8888)
-                .convertToFormat(QImage::Format_RGB32);
-        const QImage desktop = art::tablePicture(dpr).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(web.size(), desktop.size());
-        QVERIFY(web == desktop);
+// The table view at this process's scale (the test runs at 1, 1.5, 2 and
+// 3): each ball at a fractional place is the look's picture laid on the
+// table at the nearest device pixel, unresampled, so that the page, which
+// lays the same pixels there, shows the same screen.
+void ArtTest::tableViewDrawsBallsOnDevicePixels() {
+    Table table;
+    const struct {
+        float left, top;
+    } places[kBalls] = {{100.3f, 200.7f}, {150.49f, 50.51f}, {30.25f, 60.75f}, {200.5f, 300.5f},
+                        {250.1f, 400.9f}, {60.66f, 120.34f}, {120.8f, 330.2f}, {180.45f, 240.55f},
+                        {275.6f, 90.4f},  {90.0f, 410.0f}};
+    for (int n = 0; n < kBalls; ++n) table.balls[n] = {places[n].left, places[n].top, true};
+    TableView view(table);
+    view.resize(view.sizeHint());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const qreal dpr = view.devicePixelRatioF();
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage want = art::tablePicture(dpr).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    want.setDevicePixelRatio(1);
+    {
+        QPainter p(&want);
+        for (int n = 1; n <= kBalls; ++n) {
+            QImage ball = art::ballImage(n, dpr);
+            ball.setDevicePixelRatio(1);
+            const QPoint at(static_cast<int>(std::floor(places[n - 1].left * dpr + 0.5)),
+                            static_cast<int>(std::floor(places[n - 1].top * dpr + 0.5)));
+            p.drawImage(at, ball);
+        }
     }
+    want = want.convertToFormat(QImage::Format_RGB32);
+    const int border = static_cast<int>(std::lround(TableView::kBorder * dpr));
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (shown.pixel(x + border, y + border) != want.pixel(x, y)) {
+                if (differ++ == 0) first = {x, y};
+            }
+    QVERIFY2(differ == 0,
+             qPrintable(QStringLiteral("at scale %1, %2 device pixels differ, the first at %3,%4: "
+                                       "shown %5, wanted %6")
+                            .arg(dpr)
+                            .arg(differ)
+                            .arg(first.x())
+                            .arg(first.y())
+                            .arg(rgbText(shown.pixel(first + QPoint(border, border))))
+                            .arg(rgbText(want.pixel(first)))));
 }
 
 // A ball is a circle: the square's corners show the table through it, its

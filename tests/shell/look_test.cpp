@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "look/look.h"
 #include "shell/about_box.h"
 #include "shell/instructions_dialog.h"
 #include "shell/main_window.h"
@@ -98,6 +99,7 @@ private slots:
     void counterBoxesHaveASunkenBorder_data();
     void counterBoxesHaveASunkenBorder();
     void instructionLettersAreWhole();
+    void windowIsTheLooksSize();
 
 private:
     std::unique_ptr<MainWindow> window_;
@@ -203,14 +205,14 @@ void LookTest::counterBoxesHaveASunkenBorder_data() {
 }
 
 // Two pixels of border as a desktop draws a single-line box: dark above and
-// left, light below and right, in the application's shades, where the
-// style's own frame took the black of the window around it.
+// left, light below and right, in the look's shades (the page's too), where
+// the style's own frame took the black of the window around it.
 void LookTest::counterBoxesHaveASunkenBorder() {
     QFETCH(QString, box);
     auto* edit = window_->findChild<QLineEdit*>(box);
     QVERIFY(edit);
     const QImage image = edit->grab().toImage();
-    const QPalette app = QGuiApplication::palette();
+    const look::SunkenBorder& shades = look::kCounterBorder;
     const int w = edit->width();
     const int h = edit->height();
     const int mid = w / 2;
@@ -220,14 +222,20 @@ void LookTest::counterBoxesHaveASunkenBorder() {
         QRgb want;
     };
     const Edge edges[] = {
-        {"top, outer", {mid, 0}, app.color(QPalette::Dark).rgb()},
-        {"left, outer", {0, h / 2}, app.color(QPalette::Dark).rgb()},
-        {"top, inner", {mid, 1}, app.color(QPalette::Shadow).rgb()},
-        {"bottom, outer", {mid, h - 1}, app.color(QPalette::Light).rgb()},
-        {"right, outer", {w - 1, h / 2}, app.color(QPalette::Light).rgb()},
-        {"bottom, inner", {mid, h - 2}, app.color(QPalette::Midlight).rgb()},
-        {"right, inner", {w - 2, h / 2}, app.color(QPalette::Midlight).rgb()},
-        {"left, inner", {1, h / 2}, app.color(QPalette::Shadow).rgb()},
+        {"top, outer", {mid, 0}, shades.outerDark},
+        {"left, outer", {0, h / 2}, shades.outerDark},
+        {"top, inner", {mid, 1}, shades.innerDark},
+        {"bottom, outer", {mid, h - 1}, shades.outerLight},
+        {"right, outer", {w - 1, h / 2}, shades.outerLight},
+        {"bottom, inner", {mid, h - 2}, shades.innerLight},
+        {"right, inner", {w - 2, h / 2}, shades.innerLight},
+        {"left, inner", {1, h / 2}, shades.innerDark},
+        // Where lines meet, the outer over the inner, the light over the dark.
+        {"top right, outer", {w - 1, 0}, shades.outerLight},
+        {"top right, inner", {w - 2, 1}, shades.innerLight},
+        {"bottom left, outer", {0, h - 1}, shades.outerLight},
+        {"bottom left, inner", {1, h - 2}, shades.innerLight},
+        {"top left, inner", {1, 1}, shades.innerDark},
         {"inside", {4, h / 2}, qRgb(128, 0, 0)},
     };
     for (const Edge& e : edges)
@@ -290,6 +298,13 @@ void LookTest::instructionLettersAreWhole() {
                                            .arg(lost)
                                            .arg(ink)));
     }
+}
+
+// The window is the look's size and its menu bar the look's height,
+// whatever the font: the page's are the same.
+void LookTest::windowIsTheLooksSize() {
+    QCOMPARE(window_->menuBar()->height(), look::kMenuBarHeight);
+    QCOMPARE(window_->size(), QSize(look::kWindowWidth, look::kWindowHeight));
 }
 
 QTEST_MAIN(LookTest)

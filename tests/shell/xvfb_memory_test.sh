@@ -1,8 +1,9 @@
 #!/bin/bash
 # The program in its own X server with a scale far beyond any screen
-# (QT_SCALE_FACTOR=250: the table picture alone would take 36 GB) and an
-# address space of 2 GB, so that the memory is really refused rather than
-# promised by overcommit: the window comes up and the program keeps running.
+# (QT_SCALE_FACTOR=250: the window alone is 120,750 pixels wide; the look
+# makes the pictures at ratio 10 at most) and an address space of 2 GB, so
+# that the memory is really refused rather than promised by overcommit: the
+# window comes up and the program keeps running.
 set -eu -o pipefail
 bin=${1:?usage: xvfb_memory_test.sh PATH_TO_DULMAR}
 

@@ -37,11 +37,19 @@ expect() {  # name x y colour, in table pixels
     fi
 }
 
-# The frame, rail, cloth and pockets, and each ball at its rack centre; the
-# web page's tests read the same rows.
+# The frame, rail, cloth and pockets, each ball at its rack centre, and the
+# window's frames and borders; the web page's tests read the same rows.
 rows="$(dirname "$0")/table_pixels.txt"
 while read -r name x y colour; do
-    expect "$name" "$x" "$y" "$colour"
+    if [[ $name == window-* ]]; then
+        got=$(pixel "$x" "$y")
+        if [ "$got" != "$colour" ]; then
+            echo "FAIL: $name at window ($x, $y) is $got, wanted $colour" >&2
+            failures=$((failures + 1))
+        fi
+    else
+        expect "$name" "$x" "$y" "$colour"
+    fi
 done < <(grep -v -e '^#' -e '^$' "$rows")
 # The rack alone, "ball x y r,g,b", for the shot below.
 sed -n 's/^ball-//p' "$rows" >"$tmp/rack"

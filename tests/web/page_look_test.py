@@ -113,9 +113,14 @@ def check_table_and_rack(page, sim):
         got = shot.in_table(x, y)
         if got != want:
             bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {want}")
-    # The sunken border right outside the picture.
-    if shot.in_client(8, 100) == BLACK:
-        bad.append("no border left of the table at client (8, 100)")
+    # The window's frames and borders, as the desktop window shows them.
+    left, top, w, h = page.b.rect('[data-name="Dulmar"]')
+    if (w, h) != (483, 503):
+        bad.append(f"the window is {w} x {h} CSS pixels, not the desktop's 483 x 503")
+    for name, x, y, want in ps.table_rows(window=True):
+        got = shot.at(left + x, top + y)
+        if got != want:
+            bad.append(f"{name} at window ({x}, {y}) is {got}, wanted {want}")
     if bad:
         raise TestFailure("\n    ".join(bad))
 
@@ -185,6 +190,43 @@ def check_sharp_at_scale_2(page, sim):
         print(f"  {name} ball: {split} of 289 table pixels split at device resolution")
         if split < 16:
             bad.append(f"the {name} ball is drawn in 2 x 2 blocks ({split} split): not at device resolution")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
+def check_pictures_at_limits(page, sim):
+    """The compiled look at ratios a caller can pass: none traps or throws,
+    a ratio that is no positive number gives the picture of ratio 1, one
+    too large the largest, and the memory stays bounded (a ratio of 90 once
+    wrapped a 32-bit byte count and trapped, 60 grew memory to 2.1 GB)."""
+    page.load()
+    got = page.b.evaluate("""(() => {
+        const M = window.dulmar.module, out = {};
+        for (const r of [90, 60, 1e6, -1, NaN, 0, Infinity, 2]) {
+            const table = M._dm_table_picture(r) !== 0;
+            const size = [M._dm_picture_width(), M._dm_picture_height(), M._dm_picture_ratio()];
+            M._dm_ball_picture(3, r);
+            out[String(r)] = {table, size, ball: M._dm_picture_width()};
+        }
+        out.memory = M.HEAPU8.length;
+        return out; })()""")
+    want = {"90": [3150, 4640, 10, 170], "60": [3150, 4640, 10, 170], "1000000": [3150, 4640, 10, 170],
+            "-1": [315, 464, 1, 17], "NaN": [315, 464, 1, 17], "0": [315, 464, 1, 17],
+            "Infinity": [315, 464, 1, 17], "2": [630, 928, 2, 34]}
+    bad = []
+    for ratio, (w, h, made, ball) in want.items():
+        g = got[ratio]
+        if not g["table"] or g["size"] != [w, h, made] or g["ball"] != ball:
+            bad.append(f"ratio {ratio}: {g}, wanted a {w} x {h} table at ratio {made} and a ball {ball} wide")
+    if got["memory"] > 256 << 20:
+        bad.append(f"the module's memory grew to {got['memory'] >> 20} MB")
+    # A screen of 90 device pixels a CSS pixel: the page starts, with its
+    # table at the largest ratio.
+    page.load(scale=90, width=800, height=600)
+    canvas = page.b.evaluate("(() => { const c = document.querySelector('[data-name=\"PicBk\"] canvas');"
+                             " return [c.width, c.height]; })()")
+    if canvas != [3150, 4640]:
+        bad.append(f"at scale 90 the table's canvas is {canvas}, not 3150 x 4640")
     if bad:
         raise TestFailure("\n    ".join(bad))
 
@@ -325,4 +367,4 @@ def check_without_webassembly(page, sim):
 if __name__ == "__main__":
     ps.main([check_loads_clean, check_in_place_from_the_first_paint, check_only_the_pages_calls,
              check_without_webassembly, check_keeps_nothing, check_table_and_rack, check_side_panel,
-             check_sharp_at_scale_2, check_accessible, check_keyboard], __doc__)
+             check_sharp_at_scale_2, check_pictures_at_limits, check_accessible, check_keyboard], __doc__)

@@ -35,14 +35,16 @@ TABLE_W, TABLE_H = 315, 464
 BALL = 17  # a ball's square, from its Left and Top
 
 
-def table_rows():
-    """The shared rows: [(name, x, y, (r, g, b))]."""
+def table_rows(window=False):
+    """The shared rows: [(name, x, y, (r, g, b))], in table pixels, or with
+    window=True the window's rows, in pixels of the window and its menu bar."""
     rows = []
     with open(TABLE_PIXELS) as f:
         for line in f:
             if line.strip() and not line.startswith("#"):
                 name, x, y, rgb = line.split()
-                rows.append((name, int(x), int(y), tuple(int(c) for c in rgb.split(","))))
+                if name.startswith("window-") == window:
+                    rows.append((name, int(x), int(y), tuple(int(c) for c in rgb.split(","))))
     return rows
 
 
