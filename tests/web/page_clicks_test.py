@@ -17,7 +17,8 @@ import subprocess
 import tempfile
 import time
 
-import cdp
+import cdp  # puts tests/support on the path
+import browsers
 import page_support as ps
 from cdp import TestFailure
 
@@ -74,9 +75,10 @@ def main():
     x = Xvfb()
     try:
         # The same client, on a window of the X server.
-        if "--headless" not in cdp.CHROMIUM_FLAGS:
-            raise TestFailure("cdp.CHROMIUM_FLAGS no longer holds --headless: run the browser headed another way")
-        cdp.CHROMIUM_FLAGS = [f for f in cdp.CHROMIUM_FLAGS if f != "--headless"] + ["--window-position=0,0"]
+        flags = browsers.Chromium.FLAGS
+        if "--headless" not in flags:
+            raise TestFailure("the client's Chromium flags no longer hold --headless: run the browser headed another way")
+        browsers.Chromium.FLAGS = [f for f in flags if f != "--headless"] + ["--window-position=0,0"]
         failed = run_checks(x, args.web_dir)
     except TestFailure as e:
         print(f"FAIL: {e}", flush=True)
@@ -88,7 +90,7 @@ def main():
 
 def run_checks(x, web_dir):
     failed = 0
-    with cdp.Browser(web_dir) as b:
+    with browsers.Chromium(web_dir) as b:
         page = ps.Page(b)
         for what, runs, want in RUNS:
             t0 = time.monotonic()

@@ -204,6 +204,8 @@ def check_lost_white_ball_and_new_game(page, sim):
 FOCUSED = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
 
 
+@ps.chromium_only("headless Firefox, whose window never has the focus, turns no synthesized Enter on a "
+                  "button into a click, on a bare test page too")
 def check_new_game_keeps_focus_on_table(page, sim):
     """Game > New, by the mouse or by Alt+G and Enter, leaves the focus on
     the table, so that the next Tab goes on to the shot counter."""
@@ -233,6 +235,8 @@ def check_new_game_keeps_focus_on_table(page, sim):
         raise TestFailure("after Game > New: " + "; ".join(bad))
 
 
+@ps.chromium_only("headless Firefox, whose window never has the focus, turns no synthesized Enter on a "
+                  "button into a click, on a bare test page too")
 def check_end_box_closes_menus_and_keeps_focus(page, sim):
     """A menu opened while the balls roll closes when the end box opens;
     a double-click on the table behind the box leaves the focus on its OK,
