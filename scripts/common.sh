@@ -20,13 +20,15 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 # What the tests and benchmarks add: GoogleTest and Benchmark, an X server
 # with the tools that drive and photograph it, clang's fuzzer and
 # sanitizer runtime, clang-format for the layout check, the desktop's
-# validators, lintian, man, and git for the test that follows the README
-# from a fresh clone; a Wayland compositor with a headless back end.
+# validators, lintian, man, git for the test that follows the README
+# from a fresh clone, a Wayland compositor with a headless back end, and
+# the cross compilers for 64-bit ARM and 32-bit x86 with qemu-user to run
+# what they build.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream lintian man-db git
-  weston"
+  weston g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user"
 
 # What the web page needs: Emscripten (it brings Node.js and its system
 # libraries ready built), and fontTools with Brotli to cut the desktop's
@@ -57,8 +59,10 @@ install_missing() {
         fi
         sudo="sudo"
     fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+    # No questions: sudo clears the environment, so the front end is set
+    # by env behind it, where apt-get and debconf see it.
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
 # configure_and_build CMAKE_OPTION...: one build type for playing and
