@@ -200,8 +200,11 @@ def check_pictures_at_limits(page, sim):
     too large the largest, and the memory stays bounded (a ratio of 90 once
     wrapped a 32-bit byte count and trapped, 60 grew memory to 2.1 GB)."""
     page.load()
-    got = page.b.evaluate("""(() => {
-        const M = window.dulmar.module, out = {};
+    # A module of its own, made as the page makes its one: the page keeps
+    # its module to itself.
+    got = page.b.evaluate("""(async () => {
+        const made = DulmarModule();
+        const M = await Promise.resolve(made.ready ?? made), out = {};
         for (const r of [90, 60, 1e6, -1, NaN, 0, Infinity, 2]) {
             const table = M._dm_table_picture(r) !== 0;
             const size = [M._dm_picture_width(), M._dm_picture_height(), M._dm_picture_ratio()];
@@ -209,7 +212,7 @@ def check_pictures_at_limits(page, sim):
             out[String(r)] = {table, size, ball: M._dm_picture_width()};
         }
         out.memory = M.HEAPU8.length;
-        return out; })()""")
+        return out; })()""", await_promise=True)
     want = {"90": [3150, 4640, 10, 170], "60": [3150, 4640, 10, 170], "1000000": [3150, 4640, 10, 170],
             "-1": [315, 464, 1, 17], "NaN": [315, 464, 1, 17], "0": [315, 464, 1, 17],
             "Infinity": [315, 464, 1, 17], "2": [630, 928, 2, 34]}
