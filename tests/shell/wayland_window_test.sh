@@ -153,7 +153,15 @@ echo "table picture at ($ox, $oy) in the window's frame"
 # ending 475 pixels below the table's top, with no black around it.
 {
     grep -v -e '^#' -e '^$' "$(dirname "$0")/table_pixels.txt" |
-        while read -r name x y colour; do echo "$name $((ox + x)) $((oy + y)) $colour"; done
+        while read -r name x y colour; do
+            # window-* rows are in pixels of the window with its 18-pixel
+            # menu bar; the others in pixels of the table picture.
+            if [[ $name == window-* ]]; then
+                echo "$name $((ox - 10 + x)) $((oy - 10 - 18 + y)) $colour"
+            else
+                echo "$name $((ox + x)) $((oy + y)) $colour"
+            fi
+        done
     echo "client-left-column $((ox - 10)) $((oy + 200)) 0,0,0"
     echo "left-of-the-client $((ox - 11)) $((oy + 200)) frame"
     echo "client-right-column $((ox - 10 + 482)) $((oy + 200)) 0,0,0"
