@@ -3,7 +3,7 @@
 WebAssembly against the native build:
 
   bench/web/measure_web.py [--rounds N] [--web BUILD_WEB] [--native ENGINE_BENCH]
-                           [--only roll,load,size,engine]
+                           [--only roll,load,size,engine] [--quiet-wait SECONDS]
 
 Builds nothing. BUILD_WEB (default build-web) must hold the built page
 (web/index.html and its files), the benchmark's build of its module
@@ -91,10 +91,15 @@ def machine_busy_ticks():
     return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # less idle and iowait
 
 
-def wait_quiet(limit_pct=10, longest_s=300):
+# How long each run waits for a quiet machine (--quiet-wait): on a machine
+# shared with others' builds, quiet may never come.
+QUIET_WAIT_S = [300]
+
+
+def wait_quiet(limit_pct=10, longest_s=None):
     """Waits until the machine, where others may be working, has been less
     than LIMIT_PCT busy (of one core) over one second; says when it gave up."""
-    deadline = time.monotonic() + longest_s
+    deadline = time.monotonic() + (QUIET_WAIT_S[0] if longest_s is None else longest_s)
     while True:
         a = machine_busy_ticks()
         time.sleep(1)
@@ -337,7 +342,10 @@ def main():
     ap.add_argument("--only", default="size,roll,engine")
     ap.add_argument("--engine-repeats", type=int, default=3)
     ap.add_argument("--engine-rounds", type=int, default=2)
+    ap.add_argument("--quiet-wait", type=float, default=300,
+                    help="seconds each run waits for a quiet machine before measuring anyway")
     args = ap.parse_args()
+    QUIET_WAIT_S[0] = args.quiet_wait
     parts = args.only.split(",")
     web = os.path.abspath(args.web)
     if not os.path.isfile(os.path.join(web, "web", "index.html")):
