@@ -60,10 +60,30 @@ def places(layout):
            '.client { width: %dpx; height: %dpx; }' % (cw, ch),
            '[data-name="PicBk"] { %s }' % box(layout['table']),
            '[data-name="PicBk"] canvas { width: %dpx; height: %dpx; }' % tuple(layout['tablePicture'])]
+    # The menu bar's and the sunken borders' shades.
+    shades = lambda border: ' '.join('--%s: %s;' % kv for kv in border.items())
+    out.append('.menubar { background-color: %s; border-bottom-color: %s; }'
+               % (layout['menuBar']['face'], layout['menuBar']['edge']))
+    out[out.index('[data-name="PicBk"] { %s }' % box(layout['table']))] = (
+        '[data-name="PicBk"] { %s padding: %dpx; %s }'
+        % (box(layout['table']), layout['tableBorder'], shades(layout['tableBorderShades'])))
     for key in ('info', 'shots', 'ballsLeft', 'clock'):
         p = layout[key]
-        out.append('[data-name="%s"] { %s color: %s; background-color: %s; }'
-                   % (p['name'], box(p['rect']), p['text'], layout['panelBackground']))
+        # The text box where the desktop's is: a label's frame is a border;
+        # the two counters are the sunken boxes, their border drawn inside
+        # the padding.
+        sunken = key in ('shots', 'ballsLeft')
+        edge = 0 if sunken else layout['labelFrame']
+        x, y, w, h = p['rect']
+        tx, ty, tw, th = p['textBox']
+        padding = (ty - y - edge, x + w - tx - tw - edge, y + h - ty - th - edge, tx - x - edge)
+        extra = 'border-width: %dpx; padding: %dpx %dpx %dpx %dpx;' % ((edge,) + padding)
+        if key == 'clock':
+            extra += ' line-height: %dpx;' % th
+        if sunken:
+            extra += ' ' + shades(layout['counterBorder'])
+        out.append('[data-name="%s"] { %s color: %s; background-color: %s; %s }'
+                   % (p['name'], box(p['rect']), p['text'], layout['panelBackground'], extra))
     return '\n'.join(out) + '\n'
 
 

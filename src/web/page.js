@@ -182,30 +182,12 @@
   // is drawn in its place from the first paint; their names are here.
   function placeWindow(layout) {
     const tableBox = named("PicBk");
-    const menuBar = document.querySelector(".menubar");
-    menuBar.style.backgroundColor = layout.menuBar.face;
-    menuBar.style.borderBottomColor = layout.menuBar.edge;
-    // A sunken border's four shades, which its inset shadows draw.
-    const shade = (el, border) => {
-      for (const [key, colour] of Object.entries(border)) el.style.setProperty(`--${key}`, colour);
-    };
-    tableBox.style.padding = `${layout.tableBorder}px`;
-    shade(tableBox, layout.tableBorderShades);
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
     const panel = (look) => {
       const el = named(look.name);
       el.setAttribute("aria-label", look.label);
       el.setAttribute("aria-description", look.description);
-      // The text box where the desktop's is: a label's frame is a border,
-      // a counter's sunken border is drawn inside its padding.
-      const edge = el.classList.contains("sunken") ? 0 : layout.labelFrame;
-      const [x, y, w, h] = look.rect;
-      const [tx, ty, tw, th] = look.textBox;
-      el.style.borderWidth = `${edge}px`;
-      el.style.padding = `${ty - y - edge}px ${x + w - tx - tw - edge}px ${y + h - ty - th - edge}px ${tx - x - edge}px`;
-      el.style.lineHeight = el.classList.contains("clock") ? `${th}px` : "";
-      if (edge === 0) shade(el, layout.counterBorder);
       return el;
     };
     return {
