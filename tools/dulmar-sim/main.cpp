@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "dulmar-sim/script.h"
+#include "game/quote.h"
 #include "version.h"
 
 namespace {

@@ -36,10 +36,4 @@ struct ScriptOptions {
 // std::system_error on failure has its reason reported.
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options = {});
 
-// A word from the input as an error message shows it: its first 40 bytes,
-// then "..." if it was longer; control characters and bytes that are not
-// part of valid UTF-8 are written as \xNN, so the message stays one
-// readable line whatever the input.
-std::string quoteWord(std::string_view word);
-
 }  // namespace dulmar
