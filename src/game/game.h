@@ -36,6 +36,9 @@ inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // and far from any 64-bit overflow.
 inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
 inline constexpr char kEndBoxTitle[] = "Dulmar";
+// The table picture, in the pixels positions are given in.
+inline constexpr int kTablePictureWidth = 315;
+inline constexpr int kTablePictureHeight = 464;
 
 // Index of the unordered pair {a, b}, a < b, in the order (1,2), (1,3), ...,
 // (1,10), (2,3), ..., (9,10).
@@ -228,6 +231,9 @@ public:
     void advanceTo(std::int64_t frontEndMs);
     // nextDue() on the front end's clock.
     std::int64_t nextDueOnFrontEndClock() const;
+    // Ties the front end's clock to the game's present: frontEndMs is now
+    // (after a replay, which ran on a clock of its own).
+    void continueAt(std::int64_t frontEndMs);
 
 private:
     static std::size_t idx(int n) { return static_cast<std::size_t>(n - 1); }

@@ -103,6 +103,8 @@ void Game::advanceTo(std::int64_t frontEndMs) {
     runUntil(t);
 }
 
+void Game::continueAt(std::int64_t frontEndMs) { frontEndOffset_ = saturatingSub(frontEndMs, now_); }
+
 std::int64_t Game::nextDueOnFrontEndClock() const {
     const std::int64_t due = nextDue();
     return due == kNever ? kNever : std::min(saturatingAdd(due, frontEndOffset_), kNever - 1);

@@ -1,4 +1,5 @@
 // dulmar-sim: plays the game rules headless from a script on standard input.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "dulmar-sim/script.h"
 #include "game/quote.h"
+#include "game/recording.h"
+#include "game/state_json.h"
 #include "version.h"
 
 namespace {
@@ -76,13 +80,17 @@ private:
 
 constexpr std::string_view kUsage =
     "Usage: dulmar-sim [--help | --version] < SCRIPT\n"
+    "       dulmar-sim --replay FILE\n"
     "Plays the Dulmar table rules headless: reads a script of commands on\n"
     "standard input, one a line, and writes every dump and message box as\n"
     "one JSON line on standard output.\n"
     "Commands: new, mouse X Y, dblclick, tick N, run MS, place N L T,\n"
     "show N, hide N, timer N on|off, set NAME [N [P]] VALUE, dump.\n"
-    "Exit status: 0 at the end of the script, 1 when standard input cannot\n"
-    "be read or standard output written, 2 at a line it cannot read.\n";
+    "--replay FILE plays a recorded game on the virtual clock and writes\n"
+    "its final dump.\n"
+    "Exit status: 0 at the end of the script, 1 when standard input (or the\n"
+    "replay) cannot be read or standard output written, 2 at a line it\n"
+    "cannot read.\n";
 
 // Prints text on standard output: 0, or 1 after saying why it could not.
 int print(std::string_view text) {
@@ -98,6 +106,51 @@ int print(std::string_view text) {
     return 0;
 }
 
+// A file's bytes, at most `limit` + 1 of them: enough to tell one too
+// large without reading all of it. Throws the system's reason.
+std::string readFile(const char* path, std::size_t limit) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open");
+    std::string text;
+    char buf[65536];
+    while (text.size() <= limit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw std::system_error(e, std::generic_category(), "read");
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+int replay(const char* path) {
+    std::string text;
+    try {
+        text = readFile(path, dulmar::kReplayMaxBytes);
+    } catch (const std::system_error& e) {
+        std::cerr << "dulmar-sim: cannot read " << dulmar::quoteWord(path) << ": " << e.code().message()
+                  << '\n';
+        return 1;
+    }
+    auto read = dulmar::readReplay(text);
+    if (const auto* error = std::get_if<dulmar::ReplayError>(&read)) {
+        std::cerr << "dulmar-sim: " << error->message() << '\n';
+        return 2;
+    }
+    const auto& recording = std::get<dulmar::Recording>(read);
+    dulmar::Game game = dulmar::gameFrom(recording.start);
+    dulmar::playRecording(game, recording);
+    return print(dulmar::dumpJson(game) + "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,11 +159,16 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string_view arg = argv[1];
         if (argc == 2 && arg == "--help") return print(kUsage);
+        if (argc == 3 && arg == "--replay") return replay(argv[2]);
+        if (argc == 2 && arg == "--replay") {
+            std::cerr << "dulmar-sim: --replay needs a file (try --help)\n";
+            return 2;
+        }
         if (argc == 2 && arg == "--version")
             return print(std::string("dulmar-sim ") + dulmar::kVersion + "\n");
-        if (arg == "--help" || arg == "--version")
-            std::cerr << "dulmar-sim: unexpected argument " << dulmar::quoteWord(argv[2])
-                      << " (try --help)\n";
+        if (arg == "--help" || arg == "--version" || arg == "--replay")
+            std::cerr << "dulmar-sim: unexpected argument "
+                      << dulmar::quoteWord(argv[arg == "--replay" ? 3 : 2]) << " (try --help)\n";
         else if (!arg.empty() && arg[0] == '-')
             std::cerr << "dulmar-sim: unknown option " << dulmar::quoteWord(arg) << " (try --help)\n";
         else

@@ -1,0 +1,155 @@
+#include "game/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace dulmar {
+
+namespace {
+
+constexpr float kBallCentre = 8.5f;
+
+std::int64_t satSub(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return r;
+}
+std::int64_t satAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return r;
+}
+
+}  // namespace
+
+Session::Session() { recorder_.begin(game_); }
+
+Input Session::applyLive(const Input& in) {
+    const bool boxWasOpen = game_.endBoxOpen();
+    const Input applied = game_.apply(in);
+    recorder_.record(applied, boxWasOpen, game_);
+    if (in.kind == Input::Kind::NewGame || (in.kind == Input::Kind::EndBoxClosed && boxWasOpen)) {
+        aimTaken_ = false;
+        keyAim_ = false;
+    }
+    if (in.kind == Input::Kind::Aim) aimTaken_ = true;
+    return applied;
+}
+
+bool Session::play(const Input& in) {
+    if (replay_) {
+        advanceReplay(in.ms);
+    }
+    if (replay_) {
+        switch (in.kind) {
+            case Input::Kind::Time: return true;
+            case Input::Kind::Aim:
+            case Input::Kind::Shoot: return false;
+            case Input::Kind::NewGame: break;
+            case Input::Kind::EndBoxClosed:
+                if (!game_.endBoxOpen()) return false;
+                break;
+        }
+        finishReplay(in.ms);
+    }
+    if (in.kind == Input::Kind::Aim) keyAim_ = false;
+    applyLive(in);
+    return true;
+}
+
+bool Session::moveAim(int dx, int dy, std::int64_t frontEndMs) {
+    if (replay_) advanceReplay(frontEndMs);
+    if (replay_) return false;
+    float x, y;
+    if (!aimTaken_) {
+        const Ball& white = game_.ball(kCueBall);
+        x = white.left + kBallCentre;
+        y = white.top + kBallCentre + kKeyAimStartDistance;
+    } else {
+        x = game_.state().mouseX + static_cast<float>(dx);
+        y = game_.state().mouseY + static_cast<float>(dy);
+    }
+    // Held to the picture; an aim point the pointer left outside it (or a
+    // start below a white ball near the bottom cushion) comes back in.
+    if (!(x >= 0)) x = 0;
+    if (!(y >= 0)) y = 0;
+    x = std::min(x, static_cast<float>(kTablePictureWidth - 1));
+    y = std::min(y, static_cast<float>(kTablePictureHeight - 1));
+    applyLive(Input::aim(frontEndMs, x, y));
+    keyAim_ = true;
+    return true;
+}
+
+std::string Session::aimDescription() const {
+    const Ball& white = game_.ball(kCueBall);
+    const double dx = static_cast<double>(aimX()) - (white.left + kBallCentre);
+    const double dy = static_cast<double>(aimY()) - (white.top + kBallCentre);
+    const long distance = std::lround(std::hypot(dx, dy));
+    if (distance == 0) return "Aim on the white ball";
+    // Eight directions, each 45 degrees wide; y grows downwards.
+    static constexpr const char* kWhere[] = {"right of", "below and right of", "below", "below and left of",
+                                             "left of",  "above and left of",  "above", "above and right of"};
+    static constexpr const char* kRolls[] = {"left",  "up and left",    "up",   "up and right",
+                                             "right", "down and right", "down", "down and left"};
+    constexpr double kPi = 3.14159265358979323846;
+    const double turns = std::atan2(dy, dx) / (2 * kPi);
+    const int sector = static_cast<int>(std::lround(turns * 8 + 8)) % 8;
+    return "Aim " + std::to_string(distance) + (distance == 1 ? " pixel " : " pixels ") + kWhere[sector] +
+           " the white ball; a shot rolls it " + kRolls[sector];
+}
+
+void Session::startReplay(const Recording& recording, std::int64_t frontEndMs) {
+    game_ = gameFrom(recording.start);
+    recorder_.begin(game_);
+    replay_ = Replay{recording, 0, frontEndMs};
+    keyAim_ = false;
+    aimTaken_ = false;
+    for (const Input& in : recording.records)
+        if (in.kind == Input::Kind::Aim) aimTaken_ = true;
+    // A recording that ends at its start is played at once.
+    advanceReplay(frontEndMs);
+}
+
+void Session::advanceReplay(std::int64_t frontEndMs) {
+    Replay& r = *replay_;
+    const std::vector<Input>& records = r.recording.records;
+    std::int64_t t = satSub(frontEndMs, r.offset);
+    if (t < game_.now()) {
+        r.offset = satSub(frontEndMs, game_.now());
+        return;
+    }
+    // As a live game: at most kMaxCatchUpMs of missed time is run at once.
+    std::int64_t next = std::min(game_.nextDue(), r.recording.endMs);
+    if (r.next < records.size()) next = std::min(next, records[r.next].ms);
+    if (t - next > kMaxCatchUpMs) {
+        const std::int64_t dropped = t - next - kMaxCatchUpMs;
+        r.offset = satAdd(r.offset, dropped);
+        t -= dropped;
+    }
+    while (r.next < records.size() && records[r.next].ms <= t) {
+        const Input& in = records[r.next++];
+        const bool boxWasOpen = game_.endBoxOpen();
+        game_.applyOnGameClock(in);
+        recorder_.record(in, boxWasOpen, game_);
+    }
+    game_.runUntil(std::min(t, r.recording.endMs));
+    if (t >= r.recording.endMs) finishReplay(satAdd(r.offset, r.recording.endMs));
+}
+
+void Session::finishReplay(std::int64_t frontEndMs) {
+    replay_.reset();
+    game_.continueAt(frontEndMs);
+}
+
+std::int64_t Session::nextDueOnFrontEndClock() const {
+    if (!replay_) return game_.nextDueOnFrontEndClock();
+    const Replay& r = *replay_;
+    std::int64_t next = std::min(game_.nextDue(), r.recording.endMs);
+    if (r.next < r.recording.records.size()) next = std::min(next, r.recording.records[r.next].ms);
+    return std::min(satAdd(next, r.offset), kNever - 1);
+}
+
+}  // namespace dulmar
