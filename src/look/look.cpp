@@ -232,4 +232,44 @@ Rgba ballPicture(int ball, double requested) {
     return image;
 }
 
+Rgba aimMarkPicture(double requested) {
+    Rgba image;
+    const double dpr = fittingRatio(requested);
+    if (!allocate(image, kAimMarkSize, kAimMarkSize, dpr)) return image;
+    constexpr int kSamples = 8;
+    for (int j = 0; j < image.height; ++j) {
+        for (int i = 0; i < image.width; ++i) {
+            // Each ring covers a pixel by the share of its samples inside
+            // it; the rings do not overlap, so the shares add up.
+            double r = 0, g = 0, b = 0, a = 0;
+            for (const Ring& ring : kAimMarkRings) {
+                int in = 0;
+                for (int sj = 0; sj < kSamples; ++sj) {
+                    for (int si = 0; si < kSamples; ++si) {
+                        const double x = (i + (si + 0.5) / kSamples) / dpr - kAimMarkCentre;
+                        const double y = (j + (sj + 0.5) / kSamples) / dpr - kAimMarkCentre;
+                        const double d2 = x * x + y * y;
+                        in += d2 >= ring.inner * ring.inner && d2 < ring.outer * ring.outer;
+                    }
+                }
+                const double cover = in / double(kSamples * kSamples);
+                r += (ring.colour >> 16 & 0xFF) * cover;
+                g += (ring.colour >> 8 & 0xFF) * cover;
+                b += (ring.colour & 0xFF) * cover;
+                a += cover;
+            }
+            if (a <= 0) {
+                put(image, i, j, 0, 0);
+                continue;
+            }
+            const auto channel = [a](double v) {
+                return static_cast<std::uint32_t>(std::clamp(std::lround(v / a), 0L, 255L));
+            };
+            put(image, i, j, channel(r) << 16 | channel(g) << 8 | channel(b),
+                static_cast<std::uint8_t>(std::lround(255 * std::min(a, 1.0))));
+        }
+    }
+    return image;
+}
+
 }  // namespace dulmar::look

@@ -76,6 +76,19 @@ Rgba tablePicture(double devicePixelRatio);
 // pixel to the ball's place.
 Rgba ballPicture(int ball, double devicePixelRatio);
 
+// --- The keys' aim point: a ring, white between two black ones, so that
+// it shows on the cloth, the cushions and every ball. Its centre, at
+// (kAimMarkCentre, kAimMarkCentre) of its square, lies on the aim point.
+inline constexpr int kAimMarkSize = 13;
+inline constexpr double kAimMarkCentre = 6.5;
+struct Ring {
+    double inner, outer;
+    std::uint32_t colour;
+};
+inline constexpr std::array<Ring, 3> kAimMarkRings{{{1.5, 3, kBlack}, {3, 4.5, 0xFFFFFF}, {4.5, 6, kBlack}}};
+// The mark at fittingRatio(devicePixelRatio), edges smoothed.
+Rgba aimMarkPicture(double devicePixelRatio);
+
 // --- The window around the table: a menu bar above the client area.
 inline constexpr int kClientWidth = 483;
 inline constexpr int kClientHeight = 485;
