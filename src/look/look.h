@@ -150,6 +150,16 @@ inline constexpr Panel kBallsLeftPanel{
 inline constexpr Panel kClockPanel{"Label1", {360, 384, 97, 25}, 0xC000C0,
                                    "Clock",  "The time of day",  {1, 1, 1, 1}};
 
+// Shown only while a recorded game plays, below the clock: that the table
+// takes no aim or shot, and how to leave.
+inline constexpr Panel kReplayPanel{"replayLabel",
+                                    {344, 424, 121, 44},
+                                    0xFFFF80,
+                                    "Replay",
+                                    "A recorded game is playing; the table takes no aim or shot",
+                                    {4, 4, 1, 1}};
+inline constexpr char kReplayText[] = "Replay playing. F2 starts a new game.";
+
 static_assert(kInfoPanel.textBox.left == kInfoPanel.textBox.top && kInfoPanel.textBox.right == kLabelFrame &&
                   kInfoPanel.textBox.bottom == kLabelFrame,
               "the desktop indents a label's text alike on the sides it is aligned to");
