@@ -28,6 +28,10 @@ namespace dulmar {
 inline constexpr int kRulesVersion = 1;
 inline constexpr int kReplayFormatVersion = 1;
 inline constexpr char kReplayMagic[] = "dulmar-replay";
+// How a replay file is named and typed on every desktop and in the page.
+inline constexpr char kReplayExtension[] = "dulmar";
+inline constexpr char kReplayMimeType[] = "application/x-dulmar-replay";
+inline constexpr char kReplayDefaultName[] = "game.dulmar";
 // Far above any real game (a 20-shot game is under a kilobyte), and small
 // enough to read at once in a page.
 inline constexpr std::size_t kReplayMaxBytes = 1 << 20;
