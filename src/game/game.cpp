@@ -79,6 +79,7 @@ void Game::writeShots() { setText(TextId::Shots, "Shots : " + std::to_string(s_.
 void Game::writeBallsLeft() { setText(TextId::BallsLeft, "Balls left : " + std::to_string(s_.ballsLeft)); }
 
 void Game::newGame() {
+    ++gamesBegun_;
     for (int n = 1; n <= kBalls; ++n) setTimerEnabled(n, false);
     s_.moveTickCounts.fill(0);
     s_.pocketTickCounts.fill(0);

@@ -67,6 +67,8 @@ struct BallTimer {
 struct Line {
     float x1, y1, x2, y2;
     std::uint32_t rgb;  // 0xRRGGBB
+
+    friend bool operator==(const Line&, const Line&) = default;
 };
 
 struct Table {
@@ -183,6 +185,9 @@ public:
 
     // --- The player's handlers, at the present moment.
     void newGame();
+    // How many games have begun, the first included: a new game, and the
+    // one an answered game-end box starts, each count one.
+    std::uint64_t gamesBegun() const { return gamesBegun_; }
     // The pointer moved over the table to (x, y).
     void aim(float x, float y);
     // A double-click on the table.
@@ -255,6 +260,7 @@ private:
     std::array<BallTimer, kBalls> timers_{};
     Changes changes_;
     const char* endBoxText_ = nullptr;
+    std::uint64_t gamesBegun_ = 0;
     std::int64_t now_ = 0;
     // Front-end time minus game time: moves by what a stall dropped, or by
     // how far a front end's clock went back.

@@ -46,9 +46,10 @@ void Recorder::begin(const Game& game) {
     current_ = {};
     current_.start = startStateOf(game);
     startMs_ = game.now();
+    game_ = game.gamesBegun();
 }
 
-void Recorder::record(const Input& applied, bool boxWasOpen, const Game& after) {
+void Recorder::record(const Input& applied, const Game& after) {
     Input in = applied;
     in.ms = applied.ms - startMs_;
     std::vector<Input>& records = current_.records;
@@ -59,7 +60,9 @@ void Recorder::record(const Input& applied, bool boxWasOpen, const Game& after) 
             begin(after);
             return;
         case Input::Kind::EndBoxClosed:
-            if (!boxWasOpen) return;
+            // Only an answer to a box open at its moment (one the ticks
+            // before it opened included) ends the game.
+            if (after.gamesBegun() == game_) return;
             records.push_back(in);
             current_.endMs = in.ms;
             ended_ = std::move(current_);

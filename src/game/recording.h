@@ -74,10 +74,8 @@ class Recorder {
 public:
     // A game begins now, in `game` (the program's start, or a new game).
     void begin(const Game& game);
-    // A record as Game::apply returned it; `boxWasOpen` tells whether a
-    // game-end box was open before it was applied, `after` is the game
-    // after it.
-    void record(const Input& applied, bool boxWasOpen, const Game& after);
+    // A record as Game::apply returned it, and the game after it.
+    void record(const Input& applied, const Game& after);
     // The game so far, stopped at the game's present; right after a game
     // ended by its box, until the next shot, the game that ended.
     Recording recording(const Game& game) const;
@@ -85,6 +83,7 @@ public:
 private:
     Recording current_;
     std::int64_t startMs_ = 0;
+    std::uint64_t game_ = 0;  // Game::gamesBegun() of the game recorded
     // A game ended by its box, kept until the next shot.
     std::optional<Recording> ended_;
 };

@@ -28,10 +28,10 @@ std::int64_t satAdd(std::int64_t a, std::int64_t b) {
 Session::Session() { recorder_.begin(game_); }
 
 Input Session::applyLive(const Input& in) {
-    const bool boxWasOpen = game_.endBoxOpen();
+    const std::uint64_t games = game_.gamesBegun();
     const Input applied = game_.apply(in);
-    recorder_.record(applied, boxWasOpen, game_);
-    if (in.kind == Input::Kind::NewGame || (in.kind == Input::Kind::EndBoxClosed && boxWasOpen)) {
+    recorder_.record(applied, game_);
+    if (game_.gamesBegun() != games) {
         aimTaken_ = false;
         keyAim_ = false;
     }
@@ -131,9 +131,8 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
     }
     while (r.next < records.size() && records[r.next].ms <= t) {
         const Input& in = records[r.next++];
-        const bool boxWasOpen = game_.endBoxOpen();
         game_.applyOnGameClock(in);
-        recorder_.record(in, boxWasOpen, game_);
+        recorder_.record(in, game_);
     }
     game_.runUntil(std::min(t, r.recording.endMs));
     if (t >= r.recording.endMs) finishReplay(satAdd(r.offset, r.recording.endMs));

@@ -1,0 +1,323 @@
+// Recordings: what a session keeps plays the same game again from its text,
+// on any clock; a text that is not a recording of these rules is refused
+// with one line that says where; and the keys' aim point.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/decimal.h"
+#include "game/recording.h"
+#include "game/session.h"
+#include "game/state_json.h"
+
+namespace dulmar {
+namespace {
+
+// The dump without its "time", which counts from the program's start in a
+// live game and from the game's start in a replay.
+std::string withoutTime(const Game& game) {
+    std::string d = dumpJson(game);
+    return d.substr(d.find(','));
+}
+
+Recording readBack(std::string_view text) {
+    auto r = readReplay(text);
+    if (auto* e = std::get_if<ReplayError>(&r)) ADD_FAILURE() << e->message() << "\n" << text;
+    return std::get_if<Recording>(&r) ? std::get<Recording>(r) : Recording{};
+}
+
+std::string replayed(const Recording& r) {
+    Game g = gameFrom(r.start);
+    playRecording(g, r);
+    return withoutTime(g);
+}
+
+// A player who aims with the pointer and the keys, shoots while balls roll,
+// starts new games and answers game-end boxes, on a clock that stalls.
+struct RandomPlayer {
+    std::mt19937 rng;
+    std::int64_t t = 300;
+    explicit RandomPlayer(unsigned seed) : rng(seed) {}
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    void step(Session& s) {
+        const int k = pick(0, 99);
+        t += k < 2 ? 4000 : pick(0, 80);
+        if (s.game().endBoxOpen() && k < 30)
+            s.play(Input::endBoxClosed(t));
+        else if (k < 30)
+            s.play(Input::aim(t, static_cast<float>(pick(0, 3150)) / 10, static_cast<float>(pick(0, 464))));
+        else if (k < 40)
+            s.moveAim(pick(-10, 10), pick(-10, 10), t);
+        else if (k < 44)
+            s.play(Input::shoot(t));
+        else if (k < 45)
+            s.play(Input::newGame(t));
+        else if (k < 46)
+            s.play(Input::endBoxClosed(t));  // a stray answer, with no box open
+        else
+            s.play(Input::time(t));
+    }
+};
+
+TEST(Recording, EverySessionPlaysAgainFromItsTextAndItsLink) {
+    int endedGames = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        RandomPlayer player(seed);
+        Session s;
+        std::string atBoxClose;
+        int checked = 0, endedChecked = 0, laterGames = 0;
+        for (int i = 0; i < 6000; ++i) {
+            const bool open = s.game().endBoxOpen();
+            player.step(s);
+            if (open && !s.game().endBoxOpen()) atBoxClose = withoutTime(s.game());
+            if (i % 97 != 0) continue;
+            const Recording r = s.recording();
+            const bool ended = !r.records.empty() && r.records.back().kind == Input::Kind::EndBoxClosed;
+            const std::string text = writeReplay(r);
+            ASSERT_EQ(readBack(text), r) << text;
+            auto fromLink = readReplayFragment(replayToFragment(r));
+            ASSERT_TRUE(std::holds_alternative<Recording>(fromLink))
+                << std::get<ReplayError>(fromLink).message();
+            ASSERT_EQ(std::get<Recording>(fromLink), r);
+            // A game ended by its box is kept until the next shot: it plays
+            // to the moment its box was answered.
+            ASSERT_EQ(replayed(readBack(text)), ended ? atBoxClose : withoutTime(s.game()))
+                << "seed " << seed << " step " << i << "\n"
+                << text;
+            ++checked;
+            endedChecked += ended;
+            laterGames += r.start != startStateOf(Game());
+        }
+        EXPECT_GT(checked, 50);
+        // The cases that need a start of their own were met.
+        EXPECT_GT(laterGames, 0) << "seed " << seed;
+        endedGames += endedChecked;
+    }
+    EXPECT_GT(endedGames, 0);
+}
+
+TEST(Recording, KeepsOnlyTheAimThatCounts) {
+    Session s;
+    for (int i = 0; i < 200; ++i) s.play(Input::aim(10 + i, static_cast<float>(i), 400));
+    s.play(Input::shoot(300));
+    for (int i = 0; i < 200; ++i) s.play(Input::aim(400 + i, 160, static_cast<float>(i)));
+    const Recording r = s.recording();
+    ASSERT_EQ(r.records.size(), 3u);
+    EXPECT_EQ(r.records[0], Input::aim(209, 199, 400));
+    EXPECT_EQ(r.records[1], Input::shoot(300));
+    EXPECT_EQ(r.records[2], Input::aim(599, 160, 199));
+}
+
+TEST(Recording, AGameOfTwentyShotsMakesAShortLink) {
+    // Twenty shots from both kinds of start: the program's, and a new game
+    // after a game whose balls still rolled.
+    for (const bool afterAGame : {false, true}) {
+        Session s;
+        std::mt19937 rng(3);
+        std::int64_t t = 0;
+        if (afterAGame) {
+            s.play(Input::aim(t += 500, 40, 20));
+            s.play(Input::shoot(t += 10));
+            s.play(Input::newGame(t += 1500));
+        }
+        for (int shot = 0; shot < 20 && !s.game().endBoxOpen(); ++shot) {
+            for (int move = 0; move < 40; ++move)
+                s.play(Input::aim(t += 16, static_cast<float>(rng() % 3150) / 10.0f,
+                                  static_cast<float>(rng() % 464)));
+            s.play(Input::shoot(t += 200));
+            s.play(Input::time(t += 9000 + static_cast<std::int64_t>(rng() % 20'000)));
+        }
+        const std::string link = replayToFragment(s.recording());
+        EXPECT_LT(link.size(), 1500u) << link;
+    }
+}
+
+struct BadText {
+    const char* name;
+    std::string text;
+    const char* message;  // what ReplayError::message() starts with
+};
+
+TEST(Recording, RefusesWhatIsNotARecordingOfTheseRules) {
+    const std::string head = "dulmar-replay 1\nrules 1\n";
+    const std::vector<BadText> cases = {
+        {"empty", "", "empty"},
+        {"other file", "#!/bin/sh\nrm -rf /\n", "line 1: not a Dulmar replay: '#!/bin/sh'"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         "line 1: not a Dulmar replay: '\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00'"},
+        {"newer format", "dulmar-replay 2\nrules 1\nend 0\n", "line 1: replay format 2 is not the one"},
+        {"other rules", "dulmar-replay 1\nrules 2\nend 0\n", "line 2: recorded with rules version 2"},
+        {"no rules", "dulmar-replay 1\nend 0\n", "line 2: expected the rules version"},
+        {"cut short", head + "aim 10 1 2\nshot 20\n", "line 4: cut short: no 'end' line"},
+        {"cut mid-line", head + "aim 10 1", "line 3: missing word after '1'"},
+        {"altered word", head + "aim 10 1 2x\nend 20\n", "line 3: not a number: '2x'"},
+        {"unknown word", head + "jump 10\nend 20\n", "line 3: unknown word 'jump'"},
+        {"time backwards", head + "shot 20\nshot 10\nend 30\n", "line 4: time goes back: '10'"},
+        {"end before", head + "shot 20\nend 10\n", "line 4: time goes back: '10'"},
+        {"past the end of time", head + "end 9007199254740993\n",
+         "line 3: not a time from 0 to 9007199254740992"},
+        {"negative time", head + "shot -1\nend 0\n", "line 3: not a time"},
+        {"infinite", head + "aim 1 1e39 0\nend 1\n", "line 3: not a number: '1e39'"},
+        {"nan", head + "aim 1 nan 0\nend 1\n", "line 3: not a number: 'nan'"},
+        {"after end", head + "end 1\nshot 2\n", "line 4: more after 'end'"},
+        {"after the box", head + "box 1\nshot 2\nend 3\n", "line 4: 'shot' after the game-end box"},
+        {"start after a record", head + "shot 1\nmouse 1 2\nend 3\n",
+         "line 4: 'mouse' after the first record"},
+        {"ball twice", head + "ball 2 0 0 0 0 20\nball 2 0 0 0 0 20\nend 0\n",
+         "line 4: ball 2 a second time"},
+        {"ball 11", head + "ball 11 0 0 0 0 20\nend 0\n", "line 3: not a ball from 1 to 10: '11'"},
+        {"ball 5 between pixels", head + "ball 5 0 0 1.5 0 20\nend 0\n", "line 3: ball 5's position"},
+        {"bad colour", head + "line 0 0 1 1 fffff\nend 0\n", "line 3: not a colour"},
+        {"two spaces", head + "shot  1\nend 1\n", "line 3: words are separated by one space"},
+        {"trailing space", head + "shot 1 \nend 1\n", "line 3: a space at the end of the line"},
+        {"long line", head + "aim 1 2 3 4 5 6 7 8 9 10 11 12\nend 1\n", "line 3: extra word '8'"},
+        {"control bytes", head + "\x1b[31mred\nend 1\n", "line 3: unknown word '\\x1b[31mred'"},
+        {"too large", head + std::string(kReplayMaxBytes, 'x'), "too large for a replay"},
+    };
+    for (const BadText& c : cases) {
+        auto r = readReplay(c.text);
+        ASSERT_TRUE(std::holds_alternative<ReplayError>(r)) << c.name;
+        const std::string m = std::get<ReplayError>(r).message();
+        EXPECT_EQ(m.rfind(c.message, 0), 0u) << c.name << ": " << m;
+        EXPECT_EQ(m.find('\n'), std::string::npos) << c.name;
+        EXPECT_LT(m.size(), 200u) << c.name;
+    }
+    // Windows line ends are read as the same lines.
+    EXPECT_TRUE(std::holds_alternative<Recording>(readReplay(head + "\r\nshot 1\r\nend 1\r\n")) == false);
+    EXPECT_TRUE(
+        std::holds_alternative<Recording>(readReplay("dulmar-replay 1\r\nrules 1\r\nshot 1\r\nend 1\r\n")));
+}
+
+TEST(Decimal, EveryFloatWrittenReadsBackExactly) {
+    std::mt19937 rng(11);
+    for (int i = 0; i < 200'000; ++i) {
+        std::uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        const std::string s = formatFloat(v);
+        const auto back = parseFloat(s);
+        ASSERT_TRUE(back.has_value()) << s;
+        ASSERT_EQ(std::memcmp(&*back, &v, sizeof v), 0) << s;
+    }
+    EXPECT_EQ(formatFloat(160.5f), "160.5");
+    EXPECT_EQ(formatFloat(152), "152");
+    EXPECT_EQ(formatFloat(-0.8f), "-0.8");
+    for (const char* bad : {"", "-", ".", "1.2.3", "0x10", "inf", "1e", "1e+", " 1", "1 ", "1,5", "1e99999"})
+        EXPECT_FALSE(parseFloat(bad).has_value()) << bad;
+}
+
+// --- The session: a replay on a front end's clock, and the keys.
+
+TEST(Session, AReplayPlaysAtRealSpeedAndHandsTheGameBack) {
+    RandomPlayer player(21);
+    Session live;
+    for (int i = 0; i < 1500; ++i) player.step(live);
+    live.play(Input::newGame(player.t += 10));
+    for (int i = 0; i < 600 && !live.game().endBoxOpen(); ++i) player.step(live);
+    const Recording r = live.recording();
+
+    // Played from front-end time 50,000 on a clock that stalls now and then.
+    Session s;
+    s.startReplay(r, 50'000);
+    ASSERT_TRUE(s.replaying());
+    std::int64_t t = 50'000;
+    std::mt19937 rng(5);
+    int steps = 0;
+    while (s.replaying()) {
+        t += rng() % 50 == 0 ? 3000 : static_cast<std::int64_t>(rng() % 40);
+        s.play(Input::time(t));
+        if (!s.replaying()) break;
+        // The player's pointer and keys do nothing meanwhile.
+        EXPECT_FALSE(s.play(Input::aim(t, 1, 1)));
+        EXPECT_FALSE(s.play(Input::shoot(t)));
+        EXPECT_FALSE(s.moveAim(1, 0, t)) << "while replaying";
+        ASSERT_LT(++steps, 1'000'000);
+    }
+    EXPECT_EQ(withoutTime(s.game()), replayed(r));
+    // The recording goes on from the replay: it still plays the same game.
+    EXPECT_EQ(s.recording().records, r.records);
+    // Then the player plays on.
+    EXPECT_TRUE(s.play(Input::aim(t + 10, 100, 100)));
+    EXPECT_EQ(s.game().state().mouseX, 100);
+}
+
+TEST(Session, ANewGameEndsAReplay) {
+    Session live;
+    live.play(Input::aim(100, 160.5f, 420));
+    live.play(Input::shoot(120));
+    live.play(Input::time(8000));
+    Session s;
+    s.startReplay(live.recording(), 0);
+    s.play(Input::time(500));
+    EXPECT_TRUE(s.replaying());
+    EXPECT_TRUE(s.play(Input::newGame(600)));
+    EXPECT_FALSE(s.replaying());
+    EXPECT_EQ(s.game().state().shotCount, 0);
+    EXPECT_EQ(s.game().nextDue(), kNever);
+}
+
+TEST(Session, TheKeysMoveTheAimPointOnTheTable) {
+    Session s;
+    const Ball white = s.game().ball(kCueBall);
+    // The first press of a game: straight below the white ball, a gentle shot.
+    ASSERT_TRUE(s.moveAim(1, 0, 10));
+    EXPECT_TRUE(s.keyAimShown());
+    EXPECT_EQ(s.aimX(), white.left + 8.5f);
+    EXPECT_EQ(s.aimY(), white.top + 8.5f + kKeyAimStartDistance);
+    EXPECT_EQ(s.aimDescription(), "Aim 30 pixels below the white ball; a shot rolls it up");
+    s.moveAim(kKeyAimBigStep, -kKeyAimBigStep, 20);
+    EXPECT_EQ(s.aimX(), white.left + 8.5f + 10);
+    // Held to the picture.
+    for (int i = 0; i < 60; ++i) s.moveAim(kKeyAimBigStep, kKeyAimBigStep, 30 + i);
+    EXPECT_EQ(s.aimX(), kTablePictureWidth - 1);
+    EXPECT_EQ(s.aimY(), kTablePictureHeight - 1);
+    for (int i = 0; i < 60; ++i) s.moveAim(-kKeyAimBigStep, -kKeyAimBigStep, 100 + i);
+    EXPECT_EQ(s.aimX(), 0);
+    EXPECT_EQ(s.aimY(), 0);
+    EXPECT_EQ(s.aimDescription().rfind("Aim ", 0), 0u);
+    EXPECT_NE(s.aimDescription().find("above and left of the white ball; a shot rolls it down and right"),
+              std::string::npos);
+    // The pointer takes the aim back; a key then moves on from the pointer's.
+    s.play(Input::aim(200, 50, 60));
+    EXPECT_FALSE(s.keyAimShown());
+    s.moveAim(0, 1, 210);
+    EXPECT_EQ(s.aimX(), 50);
+    EXPECT_EQ(s.aimY(), 61);
+    // A new game starts from below the white ball again.
+    s.play(Input::newGame(300));
+    EXPECT_FALSE(s.keyAimShown());
+    s.moveAim(-1, 0, 310);
+    EXPECT_EQ(s.aimY(), white.top + 8.5f + kKeyAimStartDistance);
+}
+
+TEST(Session, TheDescriptionNamesEveryDirection) {
+    struct Case {
+        float dx, dy;
+        const char* words;
+    } const cases[] = {
+        {40, 0, "Aim 40 pixels right of the white ball; a shot rolls it left"},
+        {0, -40, "Aim 40 pixels above the white ball; a shot rolls it down"},
+        {-30, 30, "Aim 42 pixels below and left of the white ball; a shot rolls it up and right"},
+        {1, 0, "Aim 1 pixel right of the white ball; a shot rolls it left"},
+        {0, 0, "Aim on the white ball"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        const Ball w = s.game().ball(kCueBall);
+        s.play(Input::aim(1, w.left + 8.5f + c.dx, w.top + 8.5f + c.dy));
+        EXPECT_EQ(s.aimDescription(), c.words);
+    }
+}
+
+}  // namespace
+}  // namespace dulmar
