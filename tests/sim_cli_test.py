@@ -99,6 +99,50 @@ os.close(w)
 expect_run('a closed pipe is a write error', p, 1,
            err='dulmar-sim: cannot write the output: Broken pipe\n')
 
+# --- Replays ----------------------------------------------------------------
+
+import tempfile  # noqa: E402
+
+with tempfile.TemporaryDirectory() as tmp:
+    def replay_file(name, data):
+        path = os.path.join(tmp, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    good = replay_file('good.dulmar', b'dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 900\n')
+    expect_run('--replay FILE plays it and prints the final dump', run(['--replay', good]), 0, err='',
+               out_start='{"time": 900, "ShotCount": 1,')
+    p = run(['--replay', good])
+    expect('the final dump is one line', p.stdout.count(b'\n') == 1, p.stdout[:200])
+
+    big = replay_file('big.dulmar', b'dulmar-replay 1\nrules 1\n' + b'x' * (10 << 20))
+    for name, args, status, err in [
+            ('a missing file', ['--replay', os.path.join(tmp, 'none.dulmar')], 1,
+             "dulmar-sim: cannot read '%s': No such file or directory\n" % os.path.join(tmp, 'none.dulmar')),
+            ('a folder', ['--replay', tmp], 1,
+             "dulmar-sim: cannot read '%s': Is a directory\n" % tmp),
+            ('a file name with control bytes', ['--replay', 'a\nb\x1b'], 1,
+             "dulmar-sim: cannot read 'a\\x0ab\\x1b': No such file or directory\n"),
+            ('no file', ['--replay'], 2, 'dulmar-sim: --replay needs a file (try --help)\n'),
+            ('two files', ['--replay', good, 'x'], 2, "dulmar-sim: unexpected argument 'x' (try --help)\n"),
+            ('an altered word', ['--replay', replay_file('altered.dulmar',
+                                                         b'dulmar-replay 1\nrules 1\naim 5 9\x00 416\nend 9\n')],
+             2, "dulmar-sim: line 3: not a number: '9\\x00'\n"),
+            ('a truncated file', ['--replay', replay_file('cut.dulmar', b'dulmar-replay 1\nrules 1\naim 500 90')],
+             2, "dulmar-sim: line 3: missing word after '90'\n"),
+            ('a future format', ['--replay', replay_file('new.dulmar', b'dulmar-replay 7\nrules 9\nend 0\n')], 2,
+             'dulmar-sim: line 1: replay format 7 is not the one this Dulmar reads (1)\n'),
+            ('other rules', ['--replay', replay_file('rules.dulmar', b'dulmar-replay 1\nrules 9\nend 0\n')], 2,
+             'dulmar-sim: line 2: recorded with rules version 9; this Dulmar plays version 1, '
+             'which would make it another game\n'),
+            ('a binary file', ['--replay', replay_file('bin.dulmar', bytes(range(256)) * 4)], 2,
+             "dulmar-sim: line 1: not a Dulmar replay: '\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09'\n"),
+            ('a 10 MB file', ['--replay', big], 2,
+             'dulmar-sim: too large for a replay: more than 1048576 bytes\n')]:
+        expect_run('--replay with %s is one line and status %d' % (name, status), run(args), status,
+                   out='', err=err)
+
 if failures:
     print('%d failed' % len(failures))
     sys.exit(1)

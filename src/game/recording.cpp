@@ -157,8 +157,7 @@ public:
 
     Recording read() {
         if (text_.size() > kReplayMaxBytes)
-            fail(0, "too large for a replay: " + std::to_string(text_.size()) + " bytes, more than " +
-                        std::to_string(kReplayMaxBytes));
+            fail(0, "too large for a replay: more than " + std::to_string(kReplayMaxBytes) + " bytes");
         if (!next()) fail(0, "empty, not a Dulmar replay");
         if (words_.empty() || words_[0] != kReplayMagic) fail(line_, "not a Dulmar replay: " + quoted(0));
         count(2);
