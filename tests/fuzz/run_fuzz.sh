@@ -5,26 +5,28 @@
 #
 #   tests/fuzz/run_fuzz.sh TARGET [SECONDS] [WORKDIR]
 #
-# TARGET is rules_fuzz (event streams against the rules) or script_fuzz (raw
-# bytes as a dulmar-sim script). The corpus grows in WORKDIR/corpus and is
+# TARGET is rules_fuzz (event streams against the rules), script_fuzz (raw
+# bytes as a dulmar-sim script) or replay_fuzz (raw bytes as a replay file
+# and as a replay link). The corpus grows in WORKDIR/corpus and is
 # kept for the next run; a crashing input is written to WORKDIR. The build
 # goes to $DULMAR_FUZZ_BUILD, by default the preset's own build-fuzz.
 # Ten minutes of each:
 #
 #   tests/fuzz/run_fuzz.sh rules_fuzz 600 /tmp/dulmar-fuzz-rules
 #   tests/fuzz/run_fuzz.sh script_fuzz 600 /tmp/dulmar-fuzz-script
+#   tests/fuzz/run_fuzz.sh replay_fuzz 600 /tmp/dulmar-fuzz-replay
 #
 # Exits 77, which CTest reports as skipped, when clang or its fuzzer runtime
 # is missing.
 set -eu
-target=${1:?usage: run_fuzz.sh rules_fuzz|script_fuzz [SECONDS] [WORKDIR]}
+target=${1:?usage: run_fuzz.sh rules_fuzz|script_fuzz|replay_fuzz [SECONDS] [WORKDIR]}
 seconds=${2:-30}
 work=${3:-$(mktemp -d)}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${DULMAR_FUZZ_BUILD:-$root/build-fuzz}
 cmake=${CMAKE:-cmake}
 case $target in
-rules_fuzz | script_fuzz) ;;
+rules_fuzz | script_fuzz | replay_fuzz) ;;
 *) echo "run_fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 
@@ -50,7 +52,9 @@ fi
 "$cmake" --build "$build" --target "$target" --parallel 2
 
 mkdir -p "$work/corpus" "$work/seeds"
-if command -v python3 >/dev/null; then
+if [ "$target" = replay_fuzz ]; then
+    cp "$root"/tests/scenarios/*.dulmar "$work/seeds"
+elif command -v python3 >/dev/null; then
     python3 "$root/tests/fuzz/scenario_seeds.py" "$target" "$work/seeds" \
         "$root"/tests/scenarios/*.sim
 else
@@ -60,6 +64,8 @@ set -- -max_total_time="$seconds" -max_len=4096 -timeout=60 -print_final_stats=1
     -artifact_prefix="$work/"
 if [ "$target" = script_fuzz ]; then
     set -- "$@" -dict="$root/tests/fuzz/script.dict"
+elif [ "$target" = replay_fuzz ]; then
+    set -- "$@" -dict="$root/tests/fuzz/replay.dict"
 fi
 rm -rf "$probe"
 trap - EXIT
