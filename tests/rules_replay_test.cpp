@@ -148,6 +148,7 @@ TEST(Recording, RefusesWhatIsNotARecordingOfTheseRules) {
     const std::string head = "dulmar-replay 1\nrules 1\n";
     const std::vector<BadText> cases = {
         {"empty", "", "empty"},
+        {"empty first line", "\ndulmar-replay 1\n", "line 1: not a Dulmar replay: an empty first line"},
         {"other file", "#!/bin/sh\nrm -rf /\n", "line 1: not a Dulmar replay: '#!/bin/sh'"},
         {"binary",
          std::string("\x7f"

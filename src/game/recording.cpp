@@ -159,7 +159,8 @@ public:
         if (text_.size() > kReplayMaxBytes)
             fail(0, "too large for a replay: more than " + std::to_string(kReplayMaxBytes) + " bytes");
         if (!next()) fail(0, "empty, not a Dulmar replay");
-        if (words_.empty() || words_[0] != kReplayMagic) fail(line_, "not a Dulmar replay: " + quoted(0));
+        if (words_.empty()) fail(line_, "not a Dulmar replay: an empty first line");
+        if (words_[0] != kReplayMagic) fail(line_, "not a Dulmar replay: " + quoted(0));
         count(2);
         const auto format = parseWhole(words_[1], 1, 1'000'000);
         if (!format) fail(line_, "not a replay format version: " + quoteWord(words_[1]));
