@@ -102,6 +102,15 @@ TEST(Recording, EverySessionPlaysAgainFromItsTextAndItsLink) {
     EXPECT_GT(endedGames, 0);
 }
 
+TEST(Recording, PlaysToItsEndPastAnOpenBox) {
+    // The white ball is lost at 2,840 ms; the box stays open to the end.
+    const Recording r = readBack("dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 6000\n");
+    Game g = gameFrom(r.start);
+    playRecording(g, r);
+    EXPECT_TRUE(g.endBoxOpen());
+    EXPECT_EQ(g.now(), 6000);
+}
+
 TEST(Recording, KeepsOnlyTheAimThatCounts) {
     Session s;
     for (int i = 0; i < 200; ++i) s.play(Input::aim(10 + i, static_cast<float>(i), 400));

@@ -134,6 +134,8 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
         game_.applyOnGameClock(in);
         recorder_.record(in, game_);
     }
+    // Twice: a box that opened on the way stopped the clock at its instant.
+    game_.runUntil(std::min(t, r.recording.endMs));
     game_.runUntil(std::min(t, r.recording.endMs));
     if (t >= r.recording.endMs) finishReplay(satAdd(r.offset, r.recording.endMs));
 }
