@@ -694,28 +694,54 @@ class Chromium(Browser):
         "ArrowLeft": ("ArrowLeft", 37, None), "Space": (" ", 32, " "),
     }
 
-    def key(self, name, alt=False):
-        """One key pressed and released; a letter (with alt) or a name from KEYS."""
+    def _key_fields(self, name):
         if name in self.KEYS:
             key, vk, text = self.KEYS[name]
             code = "Space" if name == "Space" else name
         else:
             key, vk, text, code = name.lower(), ord(name.upper()), name.lower(), "Key" + name.upper()
-        mods = 1 if alt else 0
+        return key, vk, text, code
+
+    def key(self, name, alt=False, shift=False, repeats=0):
+        """One key pressed and released; a letter (with alt) or a name from
+        KEYS, with Shift held if shift; held down for `repeats` auto-repeated
+        presses before it is released."""
+        key, vk, text, code = self._key_fields(name)
+        mods = (1 if alt else 0) | (8 if shift else 0)
         if alt:
             self.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Alt", "code": "AltLeft",
                                                  "windowsVirtualKeyCode": 18, "modifiers": 1})
-        down = {"type": "keyDown" if text and not alt else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": mods}
-        if text and not alt:
-            down["text"] = down["unmodifiedText"] = text
-        self.send("Input.dispatchKeyEvent", down)
+        if shift:
+            self.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Shift", "code": "ShiftLeft",
+                                                 "windowsVirtualKeyCode": 16, "modifiers": mods & 8})
+        for i in range(repeats + 1):
+            self.key_down(name, mods=mods, repeat=i > 0)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
                                              "modifiers": mods})
+        if shift:
+            self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
+                                                 "windowsVirtualKeyCode": 16, "modifiers": mods & 1})
         if alt:
             self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Alt", "code": "AltLeft",
                                                  "windowsVirtualKeyCode": 18})
+
+    def key_down(self, name, mods=0, repeat=False):
+        """A key's press alone, as a fresh press or as the system's
+        auto-repeat of one held down."""
+        key, vk, text, code = self._key_fields(name)
+        alt = mods & 1
+        down = {"type": "keyDown" if text and not alt else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": mods, "autoRepeat": repeat}
+        if text and not alt:
+            down["text"] = down["unmodifiedText"] = text
+        self.send("Input.dispatchKeyEvent", down)
+
+    def key_up(self, name, mods=0):
+        key, vk, text, code = self._key_fields(name)
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                                             "modifiers": mods})
 
     def tap(self, x, y):
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
@@ -802,7 +828,7 @@ class Firefox(Browser):
     KEYS = {
         "F1": "\ue031", "F2": "\ue032", "Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004",
         "ArrowDown": "\ue015", "ArrowUp": "\ue013", "ArrowRight": "\ue014", "ArrowLeft": "\ue012",
-        "Space": " ", "Alt": "\ue00a",
+        "Space": " ", "Alt": "\ue00a", "Shift": "\ue008",
     }
 
     def _start(self, window, extra_args, timeout):
@@ -933,12 +959,16 @@ class Firefox(Browser):
                                 {"type": "pointerUp", "button": 0}, {"type": "pointerDown", "button": 0},
                                 {"type": "pointerUp", "button": 0}])
 
-    def key(self, name, alt=False):
+    def key(self, name, alt=False, shift=False, repeats=0):
+        """WebDriver has no auto-repeat: a check that needs it is Chromium's."""
+        if repeats:
+            raise ProtocolError("WebDriver cannot auto-repeat a key")
         value = self.KEYS.get(name, name.lower())
         steps = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-        if alt:
-            steps = [{"type": "keyDown", "value": self.KEYS["Alt"]}, *steps,
-                     {"type": "keyUp", "value": self.KEYS["Alt"]}]
+        for held, on in (("Shift", shift), ("Alt", alt)):
+            if on:
+                steps = [{"type": "keyDown", "value": self.KEYS[held]}, *steps,
+                         {"type": "keyUp", "value": self.KEYS[held]}]
         self._perform({"type": "key", "id": "keyboard", "actions": steps})
 
     def tap(self, x, y):
