@@ -675,6 +675,38 @@ class Chromium(Browser):
         self.send("Network.emulateNetworkConditions", {"offline": on, "latency": 0, "downloadThroughput": -1,
                                                        "uploadThroughput": -1})
 
+    # -- the clipboard, files and downloads
+
+    def clipboard_text(self):
+        """What the page put on the clipboard (the page must have the focus)."""
+        self.call("Browser.grantPermissions", {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        return self.evaluate("navigator.clipboard.readText()", await_promise=True)
+
+    def choose_file(self, open_chooser, path):
+        """Calls open_chooser, which makes the page open a file chooser,
+        and chooses the file at path in it, as a person would."""
+        self.send("Page.setInterceptFileChooserDialog", {"enabled": True})
+        try:
+            since = self.mark()
+            open_chooser()
+            chooser = self.wait_event("Page.fileChooserOpened", since=since, timeout=5)
+            self.send("DOM.setFileInputFiles", {"files": [path], "backendNodeId": chooser["backendNodeId"]})
+        finally:
+            self.send("Page.setInterceptFileChooserDialog", {"enabled": False})
+
+    def download(self, start, directory, timeout=10):
+        """Calls start, which makes the page download a file, into
+        directory; the name the page gave it."""
+        self.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": directory,
+                                                  "eventsEnabled": True})
+        since = self.mark()
+        start()
+        begun = self.wait_event("Browser.downloadWillBegin", since=since, timeout=timeout)
+        self.wait_event("Browser.downloadProgress",
+                        lambda p: p["guid"] == begun["guid"] and p["state"] == "completed", since, timeout)
+        return begun["suggestedFilename"]
+
     # -- real input
 
     def mouse(self, kind, x, y, **extra):
@@ -823,6 +855,8 @@ class Firefox(Browser):
         "dom.w3c_touch_events.enabled": 1,
         "layout.css.devPixelsPerPx": "1.0",
         "devtools.console.stdout.content": True,
+        # The page's clipboard read back without a paste prompt.
+        "dom.events.testing.asyncClipboard": True,
     }
     # WebDriver's codes for the keys the checks press.
     KEYS = {
@@ -928,6 +962,18 @@ class Firefox(Browser):
     def offline(self, on=True):
         self.call("emulation.setNetworkConditions", {"networkConditions": {"type": "offline"} if on else None,
                                                      "contexts": [self.context]})
+
+    # -- the clipboard and files
+
+    def clipboard_text(self):
+        return self.evaluate("navigator.clipboard.readText()", await_promise=True)
+
+    def choose_file(self, open_chooser, path):
+        self.call("session.subscribe", {"events": ["input.fileDialogOpened"]})
+        since = self.mark()
+        open_chooser()
+        chooser = self.wait_event("input.fileDialogOpened", since=since, timeout=5)
+        self.call("input.setFiles", {"context": self.context, "element": chooser["element"], "files": [path]})
 
     # -- real input: one action sequence a call, as WebDriver has them
 

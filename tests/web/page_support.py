@@ -20,6 +20,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -66,6 +67,16 @@ class Sim:
         """The version the driver prints: the project's."""
         p = subprocess.run([*self.command, "--version"], capture_output=True, text=True, timeout=60)
         return p.stdout.split()[-1]
+
+    def replay(self, text):
+        """The final state of a recording played by `dulmar-sim --replay`."""
+        with tempfile.NamedTemporaryFile("wb", suffix=".dulmar") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+            f.flush()
+            p = subprocess.run([*self.command, "--replay", f.name], capture_output=True, text=True, timeout=60)
+        if p.returncode != 0:
+            raise TestFailure(f"{' '.join(self.command)} --replay failed ({p.returncode}): {p.stderr.strip()}")
+        return json.loads(p.stdout)
 
     def shot(self, x, y, ms=20000):
         """The state after a double-click with the pointer at table (x, y)
