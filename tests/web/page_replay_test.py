@@ -212,7 +212,11 @@ def check_bad_links(page, sim):
     before, before_text = page.state(), good
     for what, data, reason in bad_inputs(good):
         if what == "oversized":
-            # Browsers keep an address to a megabyte or two: just past a replay's limit.
+            if page.b.name == "firefox":
+                # Firefox refuses an address over a megabyte itself.
+                print("  not in firefox: the oversized link, an address Firefox refuses")
+                continue
+            # Chromium keeps an address to two megabytes: past a replay's limit.
             data = good.encode() + b"x" * (1 << 20)
         frag = "".join(chr(c) if 0x21 <= c < 0x7F and chr(c) not in "%#" else f"%{c:02X}" for c in data)
         frag = frag.replace("%20", ",").replace("%0A", ";") if data.isascii() else frag
