@@ -123,7 +123,7 @@ def expect_same_state(got, want, what, ignore=("time",), than="driver"):
     "driver"), or the page's own at an earlier moment (than "before")."""
     diff = state_diff(got, want, ignore, than)
     if diff:
-        other = "dulmar-sim's" if than == "driver" else "the state before"
+        other = {"driver": "dulmar-sim's", "before": "the state before"}.get(than, f"the {than}'s")
         raise TestFailure(f"{what}: the page's state differs from {other}:\n    " + "\n    ".join(diff[:12]))
 
 
