@@ -80,6 +80,20 @@ def check_link_round_trip(page, sim):
     page.wait(lambda: page.state()["ShotCount"] == played["ShotCount"] + 1, "a shot after the replay", 2)
 
 
+def check_link_from_a_file(page, sim):
+    """From a page opened as a file, the link names that file, and plays."""
+    page.viewport(1024, 768, 1)
+    page.b.open(ready="window.dulmar.ready", from_file=True)
+    played_game(page)
+    played = page.state()
+    text = page.b.evaluate("window.dulmar.recording()")
+    link = rs.copy_link(page)
+    if link != f"{page.b.url(from_file=True)}#{rs.fragment(text)}":
+        raise TestFailure(f"the link from the file is {link[:120]!r}...")
+    rs.open_link(page, link)
+    ps.expect_same_state(rs.wait_replay_end(page), played, "after the link to the file", than="before")
+
+
 def check_f2_ends_a_replay(page, sim):
     page.load()
     text = played_game(page)
@@ -254,5 +268,5 @@ def check_bad_files(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_link_round_trip, check_f2_ends_a_replay, check_game_ended_by_its_box, check_twenty_shot_link,
+    ps.main([check_link_round_trip, check_link_from_a_file, check_f2_ends_a_replay, check_game_ended_by_its_box, check_twenty_shot_link,
              check_save_and_open_file, check_bad_links, check_bad_files], __doc__)
