@@ -182,7 +182,8 @@ EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
     auto read = fragment ? dulmar::readReplayFragment(inbox()) : dulmar::readReplay(inbox());
     inbox() = {};
     if (const auto* error = std::get_if<dulmar::ReplayError>(&read)) {
-        pendingReplay().reset();
+        // A replay read before and still waiting (for the game-end box's
+        // answer) is kept.
         scratch() = error->message();
     } else {
         pendingReplay() = std::move(std::get<dulmar::Recording>(read));
