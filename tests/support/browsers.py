@@ -6,7 +6,7 @@ through a plain WebSocket (Debian's python3-websocket), no driver program.
 A check is written once against the common part of the interface:
 open, reload, evaluate, wait_for, rect, screenshot, viewport, move, click,
 double_click, key, tap, cookies, offline, new_tab, activate, close_tab,
-front and problems. What only one browser can do (Chromium's
+front, clipboard_text, choose_file, download and problems. What only one browser can do (Chromium's
 accessibility tree, network emulation, tracing, tabs) is reached through
 its own protocol with send() and call().
 
@@ -866,8 +866,14 @@ class Firefox(Browser):
     }
 
     def _start(self, window, extra_args, timeout):
+        # Downloads go, unasked, to a folder of the profile.
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.mkdir(self.downloads)
+        prefs = dict(self.PREFS, **{"browser.download.folderList": 2, "browser.download.dir": self.downloads,
+                                    "browser.download.useDownloadDir": True,
+                                    "browser.download.always_ask_before_handling_new_types": False})
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for k, v in self.PREFS.items():
+            for k, v in prefs.items():
                 f.write(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n")
         self._launch([FIREFOX, "--headless", "--no-remote", "--profile", self.profile,
                       "--remote-debugging-port", "0", f"--window-size={window[0]},{window[1]}",
@@ -967,6 +973,20 @@ class Firefox(Browser):
 
     def clipboard_text(self):
         return self.evaluate("navigator.clipboard.readText()", await_promise=True)
+
+    def download(self, start, directory, timeout=10):
+        before = set(os.listdir(self.downloads))
+        start()
+        deadline = time.monotonic() + timeout
+        while True:
+            now = set(os.listdir(self.downloads))
+            new = [n for n in now - before if not n.endswith(".part")]
+            if new and not any(n.endswith(".part") for n in now):
+                shutil.move(os.path.join(self.downloads, new[0]), os.path.join(directory, new[0]))
+                return new[0]
+            if time.monotonic() > deadline:
+                raise TestFailure(f"no download finished in {timeout} s")
+            time.sleep(0.05)
 
     def choose_file(self, open_chooser, path):
         self.call("session.subscribe", {"events": ["input.fileDialogOpened"]})

@@ -167,7 +167,6 @@ def check_twenty_shot_link(page, sim):
     ps.expect_same_state(rs.wait_replay_end(page), want, "after the twenty-shot replay")
 
 
-@ps.chromium_only("reads the download through Chromium's protocol")
 def check_save_and_open_file(page, sim):
     """Save Replay downloads the recording as game.dulmar; Open Replay with
     that file plays it to the state it was saved in."""
