@@ -52,7 +52,7 @@ def check_link_round_trip(page, sim):
     ps.expect_same_state(sim.replay(text), played, "the driver playing the page's recording", than="before")
     link = rs.copy_link(page)
     address = page.b.url()
-    if link != f"{address}#{rs.fragment(text)}":
+    if not rs.same_but_end(link, address, text):
         raise TestFailure(f"the link is {link!r},\n  not the page's address {address!r} with the recording")
     rs.open_link(page, link)
     if not rs.replaying(page) or not rs.label_shown(page):
@@ -88,7 +88,7 @@ def check_link_from_a_file(page, sim):
     played = page.state()
     text = page.b.evaluate("window.dulmar.recording()")
     link = rs.copy_link(page)
-    if link != f"{page.b.url(from_file=True)}#{rs.fragment(text)}":
+    if not rs.same_but_end(link, page.b.url(from_file=True), text):
         raise TestFailure(f"the link from the file is {link[:120]!r}...")
     rs.open_link(page, link)
     ps.expect_same_state(rs.wait_replay_end(page), played, "after the link to the file", than="before")

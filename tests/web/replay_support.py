@@ -17,7 +17,7 @@ def menu(page, item):
     """Game > item, chosen with the mouse."""
     page.b.click(*page.centre('[data-name="mnuGame"]'))
     page.wait(lambda: page.b.evaluate(f"document.querySelector('[data-name=\"{item}\"]').checkVisibility()"),
-              "the Game menu", 3)
+              "the Game menu", 5)
     page.b.click(*page.centre(f'[data-name="{item}"]'))
 
 
@@ -51,6 +51,13 @@ def wait_replay_end(page, timeout=60):
 def fragment(text):
     """A replay's text in a link's fragment, as the format defines it."""
     return text.rstrip("\n").replace(" ", ",").replace("\n", ";")
+
+
+def same_but_end(link, address, text):
+    """Whether link is address with text's recording in its fragment, but
+    for the end, which moves on with the game's clock."""
+    head, _, frag = link.partition("#")
+    return head == address and frag.rsplit(";", 1)[0] == fragment(text).rsplit(";", 1)[0]
 
 
 def without_end(text):
