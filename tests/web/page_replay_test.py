@@ -135,19 +135,29 @@ def check_twenty_shot_link(page, sim):
     move, it would not) and plays to the driver's state."""
     page.load()
     rng = random.Random(16)
-    for n in range(20):
-        white = page.state()["balls"][0]
-        cx, cy = white["Left"] + 8.5, white["Top"] + 8.5
-        for _ in range(11):
-            a = rng.uniform(0, 6.283)
-            r = rng.uniform(12, 24)
-            x, y = min(max(cx + r * math.cos(a), 1), 313), min(max(cy + r * math.sin(a), 1), 462)
-            page.b.move(*page.at_table(x + 0.37, y + 0.61))
-        page.b.double_click(*page.at_table(x, y))
-        page.wait(lambda: page.state()["ShotCount"] == n + 1 or page.dialog_open("endBox"), "the shot", 2)
-        if page.dialog_open("endBox"):
-            raise TestFailure(f"shot {n + 1} ended the game: pick another seed")
-        time.sleep(0.1)
+
+    def twenty_shots():
+        """False if the game ended before the last (shots while the balls
+        roll land where the moment decides)."""
+        for n in range(20):
+            white = page.state()["balls"][0]
+            cx, cy = white["Left"] + 8.5, white["Top"] + 8.5
+            for _ in range(11):
+                a = rng.uniform(0, 6.283)
+                r = rng.uniform(12, 24)
+                x, y = min(max(cx + r * math.cos(a), 1), 313), min(max(cy + r * math.sin(a), 1), 462)
+                page.b.move(*page.at_table(x + 0.37, y + 0.61))
+            page.b.double_click(*page.at_table(x, y))
+            page.wait(lambda: page.state()["ShotCount"] == n + 1 or page.dialog_open("endBox"), "the shot", 2)
+            if page.dialog_open("endBox"):
+                page.b.click(*page.centre('[data-name="endOK"]'))
+                page.wait(lambda: page.state()["ShotCount"] == 0, "the new game after the box", 3)
+                return False
+            time.sleep(0.1)
+        return True
+
+    if not any(twenty_shots() for _ in range(3)):
+        raise TestFailure("three games in a row ended before their twentieth shot: pick another seed")
     page.wait_rest()
     if page.dialog_open("endBox"):
         # Ended by the last shot: the recording is that game, box and all.
