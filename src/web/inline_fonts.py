@@ -67,7 +67,7 @@ def places(layout):
     out[out.index('[data-name="PicBk"] { %s }' % box(layout['table']))] = (
         '[data-name="PicBk"] { %s padding: %dpx; %s }'
         % (box(layout['table']), layout['tableBorder'], shades(layout['tableBorderShades'])))
-    for key in ('info', 'shots', 'ballsLeft', 'clock'):
+    for key in ('info', 'shots', 'ballsLeft', 'clock', 'replay'):
         p = layout[key]
         # The text box where the desktop's is: a label's frame is a border;
         # the two counters are the sunken boxes, their border drawn inside

@@ -13,6 +13,8 @@
 //   tableCanvas    the table, its lines and balls, at the device pixel ratio
 //   frameLoop      the rules' clock run to each animation frame, changes shown
 //   tableInput     the pointer as the cue
+//   tableKeys      the arrows as the cue, Space and Enter to shoot
+//   setUpReplays   replay links, files, and the line under the window
 //   setUpMenus, setUpDialogs, setUpKeys   menus, boxes and keys
 "use strict";
 
@@ -23,6 +25,8 @@
     ready: new Promise((resolve) => { resolveReady = resolve; }),
     frames: 0,
     state: () => "",
+    recording: () => "",
+    replaying: () => false,
   };
   window.dulmar = page;
 
@@ -52,13 +56,29 @@
   function start(M) {
     const rules = compiledRules(M, pageClock());
     page.state = rules.state;
+    page.recording = rules.recordingText;
+    page.replaying = rules.replaying;
     const layout = rules.layout;
     const view = placeWindow(layout);
     const table = tableCanvas(view.canvas, rules, layout);
     const focusTable = () => view.tableBox.focus({ preventScroll: true });
     let menus = null;
     let dialogs = null;
+    let replays = null;
 
+    // The table's description says where the keys' aim stands while they
+    // hold it, read once the balls are at rest; else how to aim.
+    let described = layout.tableDescription;
+    const describe = () => {
+      let words = layout.tableDescription;
+      if (rules.keyAimShown()) {
+        if (!rules.atRest()) return;
+        words = rules.aimDescription();
+      }
+      if (words === described) return;
+      described = words;
+      view.tableBox.setAttribute("aria-description", words);
+    };
     const loop = frameLoop(rules, table, (changes) => {
       if (changes.shots) view.shots.value = rules.text(rules.texts.shots);
       if (changes.ballsLeft) view.ballsLeft.value = rules.text(rules.texts.ballsLeft);
@@ -69,13 +89,31 @@
         dialogs.openEndBox(rules.endBoxText());
       }
       if (changes.endBoxClosed) dialogs.closeEndBox();
+      const replaying = rules.replaying();
+      if (view.replay.hidden === replaying) view.replay.hidden = !replaying;
+      describe();
     });
     tableInput(view.canvas, focusTable, loop, rules);
+    tableKeys(view.tableBox, loop, rules, layout.keyAimSteps);
 
     const newGame = () => loop.input(rules.newGame);
-    dialogs = setUpDialogs(layout, rules, focusTable, () => loop.input(rules.endBoxClosed));
+    dialogs = setUpDialogs(layout, rules, focusTable, () => {
+      loop.input(rules.endBoxClosed);
+      replays.endBoxClosed();
+    });
+    const place = keepInPlace(view.canvas, () => {
+      if (table.rescale()) loop.schedule();
+    });
+    replays = setUpReplays(rules, loop, layout.replayFile, dialogs.endBoxOpen, place);
     menus = setUpMenus(
-      { mnuNew: newGame, mnuInstructions: dialogs.showInstructions, mnuAbout: dialogs.showAbout },
+      {
+        mnuNew: newGame,
+        mnuCopyLink: replays.copyLink,
+        mnuSaveReplay: replays.save,
+        mnuOpenReplay: replays.open,
+        mnuInstructions: dialogs.showInstructions,
+        mnuAbout: dialogs.showAbout,
+      },
       focusTable,
     );
     setUpKeys(menus, { F1: dialogs.showInstructions, F2: newGame });
@@ -85,11 +123,10 @@
       view.clock.textContent = new Date().toLocaleTimeString();
     }, layout.clockPeriod);
 
-    keepInPlace(view.canvas, () => {
-      if (table.rescale()) loop.schedule();
-    });
     // The game as it starts reports everything: the first frame shows it.
     loop.input(rules.advance);
+    // Opened with a replay's link: it plays from the start.
+    replays.playLink();
     requestAnimationFrame(() => {
       loop.frame();
       resolveReady();
@@ -109,6 +146,14 @@
     };
     // How the rules pack what changed, and which text is which.
     const c = layout.changes;
+    // Bytes into the module's inbox for the calls that read them; false
+    // where the module has no room for them.
+    const inbox = (bytes) => {
+      const ptr = M._dm_inbox(bytes.length);
+      if (!ptr) return false;
+      M.HEAPU8.set(bytes, ptr);
+      return true;
+    };
     const bit = (n) => 2 ** n;
     const ballsMask = (bit(c.balls) - 1) * bit(c.ballsShift);
     const textBit = (id) => bit(c.textsShift + id);
@@ -123,8 +168,28 @@
       shoot: () => M._dm_shoot(clock()),
       newGame: () => M._dm_new_game(clock()),
       endBoxClosed: () => M._dm_end_box_closed(clock()),
-      // When the next tick falls due on the page's clock; negative: never.
+      // An arrow key: the aim point moved by (dx, dy) table pixels.
+      moveAim: (dx, dy) => M._dm_move_aim(clock(), dx, dy),
+      // The aim point that the keys moved last, while it is to be shown.
+      keyAimShown: () => M._dm_key_aim_shown() !== 0,
+      aimX: () => M._dm_aim_x(),
+      aimY: () => M._dm_aim_y(),
+      aimDescription: () => text(M._dm_aim_description()),
+      atRest: () => M._dm_at_rest() !== 0,
+      // When the next tick, replay record or replay's end falls due on the
+      // page's clock; negative: never.
       nextDue: () => M._dm_next_due(),
+      now: clock,
+      recordingText: () => text(M._dm_recording_text()),
+      recordingFragment: () => text(M._dm_recording_fragment()),
+      // A replay's text, or a link's fragment, as bytes: "" when it can be
+      // played (startReplay plays it), else why not, in one line.
+      readReplay: (bytes, fragment) =>
+        inbox(bytes) ? text(M._dm_read_replay(fragment ? 1 : 0)) : "not enough memory to read it",
+      startReplay: () => M._dm_start_replay(clock()),
+      replaying: () => M._dm_replaying() !== 0,
+      // A word from outside (a file's name) as the game's messages quote it.
+      quote: (word) => (inbox(new TextEncoder().encode(word).subarray(0, 64)) ? text(M._dm_quote_inbox()) : "?"),
       takeChanges: () => {
         const bits = M._dm_take_changes() >>> 0;
         return {
@@ -155,6 +220,7 @@
       // never above the look's largest.
       pictureRatio: () => M._dm_picture_ratio(),
       ballPicture: (n, dpr) => picture(M._dm_ball_picture(n, dpr)),
+      aimMarkPicture: (dpr) => picture(M._dm_aim_mark_picture(dpr)),
       state: () => text(M._dm_state()),
     };
   }
@@ -182,6 +248,7 @@
   // is drawn in its place from the first paint; their names are here.
   function placeWindow(layout) {
     const tableBox = named("PicBk");
+    named(layout.replay.name).textContent = layout.replayText;
     tableBox.setAttribute("aria-label", layout.tableName);
     tableBox.setAttribute("aria-description", layout.tableDescription);
     const panel = (look) => {
@@ -197,6 +264,7 @@
       shots: panel(layout.shots),
       ballsLeft: panel(layout.ballsLeft),
       clock: panel(layout.clock),
+      replay: panel(layout.replay),
     };
   }
 
@@ -206,11 +274,11 @@
     return Number.isFinite(r) && r > 0 ? r : 1;
   }
 
-  // --- The table: the picture, the lines drawn on it, the balls, all at
-  // the device pixel ratio so that nothing is scaled up. Repaints
-  // everything after a change of lines or of scale; otherwise only the
-  // squares that moved balls leave and enter, so that the browser
-  // composites a few small rectangles a frame, not the table.
+  // --- The table: the picture, the lines drawn on it, the balls and the
+  // keys' aim mark, all at the device pixel ratio so that nothing is scaled
+  // up. Repaints everything after a change of lines or of scale; otherwise
+  // only the squares that moved balls and the mark leave and enter, so that
+  // the browser composites a few small rectangles a frame, not the table.
   function tableCanvas(canvas, rules, layout) {
     const ctx = canvas.getContext("2d", { alpha: false });
     const bitmap = (image) => {
@@ -225,6 +293,7 @@
     let dpr = 0;
     let pictureRatio = 1;
     let tablePicture = null;
+    let markPicture = null;
     const ballPictures = [];
     let whole = true;
     let moved = 0;
@@ -236,6 +305,7 @@
       canvas.width = tablePicture.width;
       canvas.height = tablePicture.height;
       for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = bitmap(rules.ballPicture(n, dpr));
+      markPicture = bitmap(rules.aimMarkPicture(dpr));
     };
 
     // A ball is drawn at the device pixel nearest its place.
@@ -244,6 +314,14 @@
     // Where each ball was last drawn, in device pixels (null: not shown).
     const shown = [];
     const placeOf = (n) => (rules.ballVisible(n) ? { x: snap(rules.ballLeft(n)), y: snap(rules.ballTop(n)) } : null);
+    // The aim mark's centre lies on the aim point; it is drawn, like a
+    // ball, at the device pixel nearest its corner. The point to mark, in
+    // table pixels (null: none), and where the mark was last drawn.
+    let markPoint = null;
+    let markShown = null;
+    const markPlace = () =>
+      markPoint && { x: snap(markPoint.x - layout.aimMark.centre), y: snap(markPoint.y - layout.aimMark.centre) };
+    const samePlace = (a, b) => (a === null ? b === null : b !== null && a.x === b.x && a.y === b.y);
     const drawLine = (x1, y1, x2, y2, rgb) => {
       ctx.strokeStyle = hex(rgb);
       ctx.beginPath();
@@ -263,9 +341,12 @@
       }
       // The last ball last: it lies on top where balls overlap.
       for (let n = 1; n <= rules.ballCount; ++n) if (shown[n]) ctx.drawImage(ballPictures[n], shown[n].x, shown[n].y);
+      // The mark over everything: the aim point shows on a ball too.
+      if (markShown) ctx.drawImage(markPicture, markShown.x, markShown.y);
     };
     const paintWhole = () => {
       for (let n = 1; n <= rules.ballCount; ++n) shown[n] = placeOf(n);
+      markShown = markPlace();
       drawAll();
       page.frames += 1;
     };
@@ -284,6 +365,14 @@
         shown[n] = next;
         any = true;
       }
+      const mark = markPlace();
+      if (!samePlace(mark, markShown)) {
+        const side = markPicture.width;
+        if (markShown) ctx.rect(markShown.x, markShown.y, side, side);
+        if (mark) ctx.rect(mark.x, mark.y, side, side);
+        markShown = mark;
+        any = true;
+      }
       if (any) {
         ctx.clip();
         drawAll();
@@ -299,10 +388,14 @@
         if (changes.lines) whole = true;
         moved |= changes.balls;
       },
-      dirty: () => whole || moved !== 0,
+      // The keys' aim point to mark, or null; painted at the next paint().
+      mark(point) {
+        markPoint = point;
+      },
+      dirty: () => whole || moved !== 0 || !samePlace(markPlace(), markShown),
       paint() {
         if (whole) paintWhole();
-        else if (moved) paintMoved();
+        else paintMoved();
         whole = false;
         moved = 0;
       },
@@ -317,18 +410,36 @@
   }
 
   // --- One frame: the rules' clock runs up to this moment, then the page
-  // shows what changed. Frames are asked for only while a ball timer runs
-  // or something is left to paint; a hidden page gets none, and the rules
-  // hold the game still for all but the last 100 ms of such a gap.
+  // shows what changed. Frames are asked for only while something falls
+  // due within a frame or so (a ball's tick, a replay's next record) or is
+  // left to paint; a replay waiting for its next shot waits on a timer. A
+  // hidden page gets no frames, and the rules hold the game still for all
+  // but the last 100 ms of such a gap.
   function frameLoop(rules, table, show) {
     let request = 0;
+    let timer = 0;
     const collect = () => {
       const changes = rules.takeChanges();
       table.note(changes);
+      table.mark(rules.keyAimShown() ? { x: rules.aimX(), y: rules.aimY() } : null);
       show(changes);
     };
     const schedule = () => {
-      if (request === 0 && (table.dirty() || rules.nextDue() >= 0)) request = requestAnimationFrame(frame);
+      if (request !== 0) return;
+      clearTimeout(timer);
+      timer = 0;
+      const due = rules.nextDue();
+      const wait = due < 0 ? Infinity : due - rules.now();
+      if (table.dirty() || wait < 40) {
+        request = requestAnimationFrame(frame);
+      } else if (wait < Infinity) {
+        // Woken well before it falls due, and at least every half second:
+        // the page's clock takes at most a second from one reading to the next.
+        timer = setTimeout(() => {
+          timer = 0;
+          schedule();
+        }, Math.min(wait - 30, 500));
+      }
     };
     const frame = () => {
       request = 0;
@@ -363,9 +474,17 @@
     };
     let lastPointer = "mouse";
     let lastTap = null;
+    // A pointer that moves takes the aim from the keys; one that stays
+    // where it was (a browser may say so after a repaint) leaves it.
+    let lastMove = null;
     canvas.addEventListener("pointermove", (e) => {
+      if (lastMove && lastMove.x === e.clientX && lastMove.y === e.clientY) return;
+      lastMove = { x: e.clientX, y: e.clientY };
       const [x, y] = tablePoint(e);
       loop.input(() => rules.aim(x, y));
+    });
+    canvas.addEventListener("pointerleave", () => {
+      lastMove = null;
     });
     canvas.addEventListener("pointerdown", (e) => {
       lastPointer = e.pointerType;
@@ -409,6 +528,153 @@
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   }
 
+  // --- The arrows move the aim point, one table pixel a press or
+  // steps[1] with Shift; Space and Enter shoot as a double-click at the
+  // aim point does. A key held down repeats its move but never shoots: a
+  // shot needs a fresh press, not the Enter still held from closing a box.
+  // While the table has the focus its keys scroll nothing.
+  function tableKeys(tableBox, loop, rules, steps) {
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    // Keys down now, wherever they went down (a repeat flag is not all a
+    // browser may get right); forgotten when the page loses the focus.
+    const held = new Set();
+    let fresh = false;
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        fresh = !e.repeat && !held.has(e.code);
+        held.add(e.code);
+      },
+      true,
+    );
+    window.addEventListener("keyup", (e) => held.delete(e.code), true);
+    window.addEventListener("blur", () => held.clear());
+    tableBox.addEventListener("keydown", (e) => {
+      if (e.altKey || e.ctrlKey || e.metaKey) return;
+      if (Object.hasOwn(moves, e.key)) {
+        e.preventDefault();
+        const step = e.shiftKey ? steps[1] : steps[0];
+        const [dx, dy] = moves[e.key];
+        loop.input(() => rules.moveAim(dx * step, dy * step));
+      } else if (e.key === " " || e.key === "Enter") {
+        e.preventDefault();
+        if (fresh) loop.input(rules.shoot);
+      }
+    });
+  }
+
+  // --- Replays. Game > Copy Replay Link puts the page's address with the
+  // game so far in its fragment on the clipboard; the fragment never leaves
+  // the browser. Save Replay downloads it as a file, Open Replay reads one.
+  // A page opened with such a link, or whose fragment changes to one, plays
+  // it. What cannot be played is said in one line under the window, and the
+  // game in play goes on untouched. Nothing is kept: the fragment is taken
+  // off the address once read.
+  function setUpReplays(rules, loop, files, endBoxOpen, place) {
+    const line = named("pageMessage");
+    const say = (text) => {
+      line.textContent = text;
+      place();
+    };
+    // A replay read while the game-end box is open waits for its answer.
+    let waiting = false;
+    const play = () => {
+      say("");
+      if (endBoxOpen()) {
+        waiting = true;
+        return;
+      }
+      waiting = false;
+      loop.input(rules.startReplay);
+    };
+
+    const address = () => location.href.split("#")[0];
+    const playLink = () => {
+      const raw = location.hash.slice(1);
+      if (raw === "") return;
+      try {
+        history.replaceState(history.state, "", address());
+      } catch {
+        // The address keeps its fragment; the replay plays all the same.
+      }
+      let fragment = raw;
+      try {
+        fragment = decodeURIComponent(raw);
+      } catch {
+        // Not percent-encoded text: read as it stands.
+      }
+      const bytes = new TextEncoder().encode(fragment.slice(0, files.maxBytes + 1));
+      const why = rules.readReplay(bytes.subarray(0, files.maxBytes + 1), true);
+      if (why) say(`Cannot play the replay link: ${why}`);
+      else play();
+    };
+    window.addEventListener("hashchange", playLink);
+
+    const input = named("replayFile");
+    input.accept = `.${files.extension},${files.mimeType}`;
+    input.addEventListener("change", () => {
+      const file = input.files[0];
+      // The same file chosen again is a change again.
+      input.value = "";
+      if (!file) return;
+      const name = rules.quote(file.name);
+      // Enough of it to tell one too large, never the whole of a big file.
+      file
+        .slice(0, files.maxBytes + 1)
+        .arrayBuffer()
+        .then(
+          (buffer) => {
+            const why = rules.readReplay(new Uint8Array(buffer), false);
+            if (why) say(`Cannot open ${name}: ${why}`);
+            else play();
+          },
+          (error) => say(`Cannot read ${name}: ${error.message}`),
+        );
+    });
+
+    // The clipboard as the browser offers it; a page served over plain
+    // HTTP from another machine has no navigator.clipboard, and copies
+    // through a selection instead.
+    const copy = (text) => {
+      if (navigator.clipboard?.writeText) return navigator.clipboard.writeText(text);
+      const area = document.createElement("textarea");
+      area.value = text;
+      area.style.position = "fixed";
+      area.style.opacity = "0";
+      const focused = document.activeElement;
+      document.body.appendChild(area);
+      area.select();
+      const copied = document.execCommand("copy");
+      area.remove();
+      focused?.focus({ preventScroll: true });
+      return copied ? Promise.resolve() : Promise.reject(new Error("the browser refused the clipboard"));
+    };
+
+    return {
+      playLink,
+      endBoxClosed() {
+        if (waiting) play();
+      },
+      copyLink() {
+        const link = `${address()}#${rules.recordingFragment()}`;
+        copy(link).then(
+          () => say("The replay link is on the clipboard."),
+          (error) => say(`Cannot copy the replay link: ${error.message}`),
+        );
+      },
+      save() {
+        const url = URL.createObjectURL(new Blob([rules.recordingText()], { type: files.mimeType }));
+        const link = document.createElement("a");
+        link.href = url;
+        link.download = files.defaultName;
+        link.click();
+        // Long enough for the browser to have read it.
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+      },
+      open: () => input.click(),
+    };
+  }
+
   // --- The boxes: the instructions, About, and the game's end. While one
   // is open it keeps the keyboard focus; when it closes the table has it.
   function setUpDialogs(layout, rules, focusTable, endBoxClosed) {
@@ -449,6 +715,7 @@
       closeEndBox() {
         if (endBox.open) endBox.close();
       },
+      endBoxOpen: () => endBox.open,
     };
   }
 
@@ -481,8 +748,10 @@
   // device pixel ratio: rescaled() is then called to make the pictures
   // again. A change of ratio alone fires no resize, so the ratio is watched
   // too; and a resize can come before the new ratio, so both are read at
-  // the next frame.
+  // the next frame. The page's message line lies under the window; the
+  // function returned places it again after its text changed.
   function keepInPlace(canvas, rescaled) {
+    const message = named("pageMessage");
     const centre = () => {
       const desk = win.parentElement;
       const margin = 16;
@@ -498,6 +767,16 @@
       const dy = (Math.round(r.top * ratio) - r.top * ratio) / ratio;
       win.style.left = `${parseFloat(win.style.left) + dx}px`;
       win.style.top = `${parseFloat(win.style.top) + dy}px`;
+      placeMessage();
+    };
+    const placeMessage = () => {
+      const margin = 16;
+      const top = parseFloat(win.style.top) + win.offsetHeight + 8;
+      message.style.left = win.style.left;
+      message.style.top = `${top}px`;
+      message.style.width = `${win.offsetWidth}px`;
+      const below = message.offsetHeight > 0 ? top + message.offsetHeight + margin : 0;
+      win.parentElement.style.minHeight = `${Math.max(win.offsetHeight + 2 * margin, below)}px`;
     };
     const again = () =>
       requestAnimationFrame(() => {
@@ -518,6 +797,7 @@
     window.addEventListener("resize", again);
     centre();
     watchRatio();
+    return placeMessage;
   }
 
   // No game in this browser: one line in the window's place.

@@ -1,29 +1,39 @@
 // The rules and the look as the web page calls them: plain C functions over
-// one game, taking the page's clock in milliseconds. The page feeds input
-// and time in and takes out what changed; it holds no rule of its own.
+// one session (the game, its recording, the keys' aim and a replay), taking
+// the page's clock in milliseconds. The page feeds input and time in and
+// takes out what changed; it holds no rule of its own.
 #include <emscripten/emscripten.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "web/web_api.h"
 
-#include "game/game.h"
+#include "game/quote.h"
+#include "game/recording.h"
+#include "game/session.h"
 #include "game/state_json.h"
 #include "look/look.h"
 #include "version.h"
 
 using dulmar::Game;
 using dulmar::Input;
+using dulmar::Session;
 using dulmar::web::game;
+using dulmar::web::session;
 namespace look = dulmar::look;
 
-Game& dulmar::web::game() {
-    static Game g;
-    return g;
+Session& dulmar::web::session() {
+    static Session s;
+    return s;
 }
+
+Game& dulmar::web::game() { return session().game(); }
 
 namespace {
 
@@ -36,7 +46,8 @@ std::int64_t ms(double now) {
 }
 
 // One input record; the rules run what fell due before it, then the input.
-void play(const Input& in) { game().apply(in); }
+// 0 where the session took no notice (an aim or shot during a replay).
+int play(const Input& in) { return session().play(in) ? 1 : 0; }
 
 bool isBall(int n) { return n >= 1 && n <= dulmar::kBalls; }
 
@@ -94,22 +105,100 @@ look::Rgba& picture() {
     return p;
 }
 
+// Bytes the page hands over (a replay's text or link, a file's name), and
+// a replay read from them, waiting to be played.
+std::string& inbox() {
+    static std::string s;
+    return s;
+}
+std::optional<dulmar::Recording>& pendingReplay() {
+    static std::optional<dulmar::Recording> r;
+    return r;
+}
+
 }  // namespace
 
 extern "C" {
 
-// --- Input and time, each event one record on the page's clock.
-EMSCRIPTEN_KEEPALIVE void dm_advance(double now) { play(Input::time(ms(now))); }
-EMSCRIPTEN_KEEPALIVE void dm_aim(double now, float x, float y) { play(Input::aim(ms(now), x, y)); }
-EMSCRIPTEN_KEEPALIVE void dm_shoot(double now) { play(Input::shoot(ms(now))); }
-EMSCRIPTEN_KEEPALIVE void dm_new_game(double now) { play(Input::newGame(ms(now))); }
-EMSCRIPTEN_KEEPALIVE void dm_end_box_closed(double now) { play(Input::endBoxClosed(ms(now))); }
+// --- Input and time, each event one record on the page's clock; 1 where
+// the session took it, 0 where it was ignored (the table during a replay).
+EMSCRIPTEN_KEEPALIVE int dm_advance(double now) { return play(Input::time(ms(now))); }
+EMSCRIPTEN_KEEPALIVE int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
+EMSCRIPTEN_KEEPALIVE int dm_shoot(double now) { return play(Input::shoot(ms(now))); }
+EMSCRIPTEN_KEEPALIVE int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
+EMSCRIPTEN_KEEPALIVE int dm_end_box_closed(double now) { return play(Input::endBoxClosed(ms(now))); }
 
-// When the next tick falls due on the page's clock; -1 for never.
+// An arrow key: the aim point moved by (dx, dy) table pixels.
+EMSCRIPTEN_KEEPALIVE int dm_move_aim(double now, int dx, int dy) {
+    return session().moveAim(dx, dy, ms(now)) ? 1 : 0;
+}
+// The keys' aim point, while the page shows it.
+EMSCRIPTEN_KEEPALIVE int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE float dm_aim_x() { return session().aimX(); }
+EMSCRIPTEN_KEEPALIVE float dm_aim_y() { return session().aimY(); }
+EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
+    scratch() = session().aimDescription();
+    return scratch().c_str();
+}
+// No ball rolls: the aim's words are worth reading out.
+EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().nextDue() == dulmar::kNever ? 1 : 0; }
+
+// When the next thing happens (a tick, a replay's record or end) on the
+// page's clock; -1 for never.
 EMSCRIPTEN_KEEPALIVE double dm_next_due() {
-    const std::int64_t due = game().nextDueOnFrontEndClock();
+    const std::int64_t due = session().nextDueOnFrontEndClock();
     return due == dulmar::kNever ? -1 : static_cast<double>(due);
 }
+
+// --- Recordings and replays.
+EMSCRIPTEN_KEEPALIVE const char* dm_recording_text() {
+    scratch() = dulmar::writeReplay(session().recording());
+    return scratch().c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* dm_recording_fragment() {
+    scratch() = dulmar::replayToFragment(session().recording());
+    return scratch().c_str();
+}
+// Room for `size` bytes that the page writes in, for the calls below; null
+// where memory is refused or more is asked than a replay may hold.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* dm_inbox(double size) {
+    if (!(size >= 0) || size > static_cast<double>(dulmar::kReplayMaxBytes + 1)) return nullptr;
+    try {
+        inbox().assign(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return reinterpret_cast<std::uint8_t*>(inbox().data());
+}
+// The inbox's bytes as an error message shows a word from outside.
+EMSCRIPTEN_KEEPALIVE const char* dm_quote_inbox() {
+    scratch() = dulmar::quoteWord(inbox());
+    return scratch().c_str();
+}
+// Reads the inbox as a replay's text (fragment 0) or a link's fragment
+// (1): "" and the replay kept for dm_start_replay, or why it cannot be
+// played, in one line. The game in play is left as it is either way.
+EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
+    auto read = fragment ? dulmar::readReplayFragment(inbox()) : dulmar::readReplay(inbox());
+    inbox() = {};
+    if (const auto* error = std::get_if<dulmar::ReplayError>(&read)) {
+        // A replay read before and still waiting (for the game-end box's
+        // answer) is kept.
+        scratch() = error->message();
+    } else {
+        pendingReplay() = std::move(std::get<dulmar::Recording>(read));
+        scratch().clear();
+    }
+    return scratch().c_str();
+}
+// Plays the replay last read, from this moment; 0 if there is none.
+EMSCRIPTEN_KEEPALIVE int dm_start_replay(double now) {
+    if (!pendingReplay()) return 0;
+    session().startReplay(*pendingReplay(), ms(now));
+    pendingReplay().reset();
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE int dm_replaying() { return session().replaying() ? 1 : 0; }
 
 // --- What changed, as Changes::packed(); the layout's "changes" names the bits.
 EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() { return game().takeChanges().packed(); }
@@ -164,6 +253,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_ball_picture(int n, double dpr) {
     picture() = look::ballPicture(n, dpr);
     return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_aim_mark_picture(double dpr) {
+    picture() = look::aimMarkPicture(dpr);
+    return picture().bytes.empty() ? nullptr : picture().bytes.data();
+}
 EMSCRIPTEN_KEEPALIVE int dm_picture_width() { return picture().width; }
 EMSCRIPTEN_KEEPALIVE int dm_picture_height() { return picture().height; }
 // The ratio the last picture was made at: the page lays balls on its pixels.
@@ -212,6 +305,23 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     appendPanel(o, "ballsLeft", look::kBallsLeftPanel);
     o += ", ";
     appendPanel(o, "clock", look::kClockPanel);
+    o += ", ";
+    appendPanel(o, "replay", look::kReplayPanel);
+    o += ", \"replayText\": ";
+    dulmar::appendJsonString(o, look::kReplayText);
+    o += ", \"aimMark\": {\"size\": " + std::to_string(look::kAimMarkSize) + ", \"centre\": ";
+    char centre[32];
+    std::snprintf(centre, sizeof centre, "%.17g", look::kAimMarkCentre);
+    o += centre;
+    o += "}, \"keyAimSteps\": [" + std::to_string(dulmar::kKeyAimStep) + ", " +
+         std::to_string(dulmar::kKeyAimBigStep) + "]";
+    o += ", \"replayFile\": {\"extension\": ";
+    dulmar::appendJsonString(o, dulmar::kReplayExtension);
+    o += ", \"mimeType\": ";
+    dulmar::appendJsonString(o, dulmar::kReplayMimeType);
+    o += ", \"defaultName\": ";
+    dulmar::appendJsonString(o, dulmar::kReplayDefaultName);
+    o += ", \"maxBytes\": " + std::to_string(dulmar::kReplayMaxBytes) + "}";
     o += ", \"clockPeriod\": " + std::to_string(look::kClockPeriodMs);
     // How dm_take_changes() packs its bits, and which text is which.
     using dulmar::Changes;

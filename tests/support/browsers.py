@@ -6,7 +6,7 @@ through a plain WebSocket (Debian's python3-websocket), no driver program.
 A check is written once against the common part of the interface:
 open, reload, evaluate, wait_for, rect, screenshot, viewport, move, click,
 double_click, key, tap, cookies, offline, new_tab, activate, close_tab,
-front and problems. What only one browser can do (Chromium's
+front, clipboard_text, choose_file, download and problems. What only one browser can do (Chromium's
 accessibility tree, network emulation, tracing, tabs) is reached through
 its own protocol with send() and call().
 
@@ -675,6 +675,38 @@ class Chromium(Browser):
         self.send("Network.emulateNetworkConditions", {"offline": on, "latency": 0, "downloadThroughput": -1,
                                                        "uploadThroughput": -1})
 
+    # -- the clipboard, files and downloads
+
+    def clipboard_text(self):
+        """What the page put on the clipboard (the page must have the focus)."""
+        self.call("Browser.grantPermissions", {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        return self.evaluate("navigator.clipboard.readText()", await_promise=True)
+
+    def choose_file(self, open_chooser, path):
+        """Calls open_chooser, which makes the page open a file chooser,
+        and chooses the file at path in it, as a person would."""
+        self.send("Page.setInterceptFileChooserDialog", {"enabled": True})
+        try:
+            since = self.mark()
+            open_chooser()
+            chooser = self.wait_event("Page.fileChooserOpened", since=since, timeout=5)
+            self.send("DOM.setFileInputFiles", {"files": [path], "backendNodeId": chooser["backendNodeId"]})
+        finally:
+            self.send("Page.setInterceptFileChooserDialog", {"enabled": False})
+
+    def download(self, start, directory, timeout=10):
+        """Calls start, which makes the page download a file, into
+        directory; the name the page gave it."""
+        self.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": directory,
+                                                  "eventsEnabled": True})
+        since = self.mark()
+        start()
+        begun = self.wait_event("Browser.downloadWillBegin", since=since, timeout=timeout)
+        self.wait_event("Browser.downloadProgress",
+                        lambda p: p["guid"] == begun["guid"] and p["state"] == "completed", since, timeout)
+        return begun["suggestedFilename"]
+
     # -- real input
 
     def mouse(self, kind, x, y, **extra):
@@ -694,28 +726,54 @@ class Chromium(Browser):
         "ArrowLeft": ("ArrowLeft", 37, None), "Space": (" ", 32, " "),
     }
 
-    def key(self, name, alt=False):
-        """One key pressed and released; a letter (with alt) or a name from KEYS."""
+    def _key_fields(self, name):
         if name in self.KEYS:
             key, vk, text = self.KEYS[name]
             code = "Space" if name == "Space" else name
         else:
             key, vk, text, code = name.lower(), ord(name.upper()), name.lower(), "Key" + name.upper()
-        mods = 1 if alt else 0
+        return key, vk, text, code
+
+    def key(self, name, alt=False, shift=False, repeats=0):
+        """One key pressed and released; a letter (with alt) or a name from
+        KEYS, with Shift held if shift; held down for `repeats` auto-repeated
+        presses before it is released."""
+        key, vk, text, code = self._key_fields(name)
+        mods = (1 if alt else 0) | (8 if shift else 0)
         if alt:
             self.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Alt", "code": "AltLeft",
                                                  "windowsVirtualKeyCode": 18, "modifiers": 1})
-        down = {"type": "keyDown" if text and not alt else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": mods}
-        if text and not alt:
-            down["text"] = down["unmodifiedText"] = text
-        self.send("Input.dispatchKeyEvent", down)
+        if shift:
+            self.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Shift", "code": "ShiftLeft",
+                                                 "windowsVirtualKeyCode": 16, "modifiers": mods & 8})
+        for i in range(repeats + 1):
+            self.key_down(name, mods=mods, repeat=i > 0)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
                                              "modifiers": mods})
+        if shift:
+            self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
+                                                 "windowsVirtualKeyCode": 16, "modifiers": mods & 1})
         if alt:
             self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Alt", "code": "AltLeft",
                                                  "windowsVirtualKeyCode": 18})
+
+    def key_down(self, name, mods=0, repeat=False):
+        """A key's press alone, as a fresh press or as the system's
+        auto-repeat of one held down."""
+        key, vk, text, code = self._key_fields(name)
+        alt = mods & 1
+        down = {"type": "keyDown" if text and not alt else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": mods, "autoRepeat": repeat}
+        if text and not alt:
+            down["text"] = down["unmodifiedText"] = text
+        self.send("Input.dispatchKeyEvent", down)
+
+    def key_up(self, name, mods=0):
+        key, vk, text, code = self._key_fields(name)
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                                             "modifiers": mods})
 
     def tap(self, x, y):
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
@@ -797,17 +855,25 @@ class Firefox(Browser):
         "dom.w3c_touch_events.enabled": 1,
         "layout.css.devPixelsPerPx": "1.0",
         "devtools.console.stdout.content": True,
+        # The page's clipboard read back without a paste prompt.
+        "dom.events.testing.asyncClipboard": True,
     }
     # WebDriver's codes for the keys the checks press.
     KEYS = {
         "F1": "\ue031", "F2": "\ue032", "Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004",
         "ArrowDown": "\ue015", "ArrowUp": "\ue013", "ArrowRight": "\ue014", "ArrowLeft": "\ue012",
-        "Space": " ", "Alt": "\ue00a",
+        "Space": " ", "Alt": "\ue00a", "Shift": "\ue008",
     }
 
     def _start(self, window, extra_args, timeout):
+        # Downloads go, unasked, to a folder of the profile.
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.mkdir(self.downloads)
+        prefs = dict(self.PREFS, **{"browser.download.folderList": 2, "browser.download.dir": self.downloads,
+                                    "browser.download.useDownloadDir": True,
+                                    "browser.download.always_ask_before_handling_new_types": False})
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for k, v in self.PREFS.items():
+            for k, v in prefs.items():
                 f.write(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n")
         self._launch([FIREFOX, "--headless", "--no-remote", "--profile", self.profile,
                       "--remote-debugging-port", "0", f"--window-size={window[0]},{window[1]}",
@@ -903,6 +969,32 @@ class Firefox(Browser):
         self.call("emulation.setNetworkConditions", {"networkConditions": {"type": "offline"} if on else None,
                                                      "contexts": [self.context]})
 
+    # -- the clipboard and files
+
+    def clipboard_text(self):
+        return self.evaluate("navigator.clipboard.readText()", await_promise=True)
+
+    def download(self, start, directory, timeout=10):
+        before = set(os.listdir(self.downloads))
+        start()
+        deadline = time.monotonic() + timeout
+        while True:
+            now = set(os.listdir(self.downloads))
+            new = [n for n in now - before if not n.endswith(".part")]
+            if new and not any(n.endswith(".part") for n in now):
+                shutil.move(os.path.join(self.downloads, new[0]), os.path.join(directory, new[0]))
+                return new[0]
+            if time.monotonic() > deadline:
+                raise TestFailure(f"no download finished in {timeout} s")
+            time.sleep(0.05)
+
+    def choose_file(self, open_chooser, path):
+        self.call("session.subscribe", {"events": ["input.fileDialogOpened"]})
+        since = self.mark()
+        open_chooser()
+        chooser = self.wait_event("input.fileDialogOpened", since=since, timeout=5)
+        self.call("input.setFiles", {"context": self.context, "element": chooser["element"], "files": [path]})
+
     # -- real input: one action sequence a call, as WebDriver has them
 
     def _perform(self, source):
@@ -933,12 +1025,16 @@ class Firefox(Browser):
                                 {"type": "pointerUp", "button": 0}, {"type": "pointerDown", "button": 0},
                                 {"type": "pointerUp", "button": 0}])
 
-    def key(self, name, alt=False):
+    def key(self, name, alt=False, shift=False, repeats=0):
+        """WebDriver has no auto-repeat: a check that needs it is Chromium's."""
+        if repeats:
+            raise ProtocolError("WebDriver cannot auto-repeat a key")
         value = self.KEYS.get(name, name.lower())
         steps = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-        if alt:
-            steps = [{"type": "keyDown", "value": self.KEYS["Alt"]}, *steps,
-                     {"type": "keyUp", "value": self.KEYS["Alt"]}]
+        for held, on in (("Shift", shift), ("Alt", alt)):
+            if on:
+                steps = [{"type": "keyDown", "value": self.KEYS[held]}, *steps,
+                         {"type": "keyUp", "value": self.KEYS[held]}]
         self._perform({"type": "key", "id": "keyboard", "actions": steps})
 
     def tap(self, x, y):

@@ -20,6 +20,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -67,6 +68,16 @@ class Sim:
         p = subprocess.run([*self.command, "--version"], capture_output=True, text=True, timeout=60)
         return p.stdout.split()[-1]
 
+    def replay(self, text):
+        """The final state of a recording played by `dulmar-sim --replay`."""
+        with tempfile.NamedTemporaryFile("wb", suffix=".dulmar") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+            f.flush()
+            p = subprocess.run([*self.command, "--replay", f.name], capture_output=True, text=True, timeout=60)
+        if p.returncode != 0:
+            raise TestFailure(f"{' '.join(self.command)} --replay failed ({p.returncode}): {p.stderr.strip()}")
+        return json.loads(p.stdout)
+
     def shot(self, x, y, ms=20000):
         """The state after a double-click with the pointer at table (x, y)
         and ms of play, and the game-end boxes on the way."""
@@ -112,7 +123,7 @@ def expect_same_state(got, want, what, ignore=("time",), than="driver"):
     "driver"), or the page's own at an earlier moment (than "before")."""
     diff = state_diff(got, want, ignore, than)
     if diff:
-        other = "dulmar-sim's" if than == "driver" else "the state before"
+        other = {"driver": "dulmar-sim's", "before": "the state before"}.get(than, f"the {than}'s")
         raise TestFailure(f"{what}: the page's state differs from {other}:\n    " + "\n    ".join(diff[:12]))
 
 

@@ -1,0 +1,290 @@
+#!/usr/bin/python3
+"""The Dulmar page played from the keyboard, with real key events: the
+arrows move the aim point (1 pixel, 10 with Shift, held to the table
+picture, the first press 30 pixels below the white ball), Space and Enter
+shoot as the driver's double-click at that point does, auto-repeat moves
+but never shoots, the Enter that closes the game-end box does not shoot,
+the arrows and Space scroll nothing, the aim mark is drawn at its device
+pixels and goes when the pointer moves, and the table's description says
+where the aim stands.
+
+Usage: page_keys_test.py WEB_DIR [--sim DULMAR_SIM] [--browser chromium|firefox]
+"""
+
+import json
+import time
+
+import page_support as ps
+from page_support import TestFailure
+
+# The white ball's centre at the start, and where the first arrow puts the aim.
+WHITE = (160.5, 368.5)
+FIRST = (WHITE[0], WHITE[1] + 30)
+LOSES_WHITE = (60, 320)
+DEFAULT_DESCRIPTION = "The pointer is the tip of the cue; double-click to shoot the white ball away from it."
+
+
+def press(page, keys):
+    """Keys as 'Down', 'S+Left' (with Shift)."""
+    for k in keys:
+        shift = k.startswith("S+")
+        page.b.key("Arrow" + k[2:] if shift else ("Arrow" + k if k in ("Up", "Down", "Left", "Right") else k),
+                   shift=shift)
+
+
+def aim(page):
+    s = page.state()
+    return s["MouseX"], s["MouseY"]
+
+
+def description(page):
+    return page.b.evaluate("document.querySelector('[data-name=\"PicBk\"]').getAttribute('aria-description')")
+
+
+def check_moves_and_bounds(page, sim):
+    """Each row presses keys and says where the aim point stands after: the
+    first press starts below the white ball whatever its direction, Shift
+    moves 10, and the point stays on the 315 x 464 picture at every edge.
+    The presses are aim records, as the pointer's: one aim is recorded."""
+    page.load()
+    rows = [
+        (["Left"], FIRST),
+        (["Right"], (161.5, 398.5)),
+        (["S+Right", "Up", "Up"], (171.5, 396.5)),
+        (["S+Up", "S+Down", "Down"], (171.5, 397.5)),
+        (["S+Left"] * 18, (0, 397.5)),
+        (["Right", "Left", "Left"], (0, 397.5)),
+        (["S+Up"] * 40, (0, 0)),
+        (["S+Right"] * 32, (314, 0)),
+        (["S+Down"] * 47, (314, 463)),
+        (["Down", "Right"], (314, 463)),
+        (["S+Left", "Up"], (304, 462)),
+    ]
+    for keys, want in rows:
+        press(page, keys)
+        got = aim(page)
+        if got != want:
+            raise TestFailure(f"after {keys}: the aim point is {got}, not {want}")
+    records = [line for line in page.b.evaluate("window.dulmar.recording()").splitlines() if line.startswith("aim ")]
+    if len(records) != 1 or records[0].split()[2:] != ["304", "462"]:
+        raise TestFailure(f"the key aims were recorded as {records}, not one aim at the last point")
+
+
+def check_space_and_enter_shoot_as_the_driver(page, sim):
+    """Space, then Enter, each on a fresh page, shoot at the keys' aim point:
+    the rally ends where the driver's double-click at that point ends."""
+    keys = ["Down", "S+Left", "S+Left", "Right", "Right", "Right", "S+Down"]
+    want, _ = sim.shot(143.5, 408.5)
+    for key in ("Space", "Enter"):
+        page.load()
+        press(page, keys)
+        if aim(page) != (143.5, 408.5):
+            raise TestFailure(f"the keys aimed at {aim(page)}, not (143.5, 408.5)")
+        page.b.key(key)
+        page.wait(lambda: page.state()["ShotCount"] == 1, f"{key} to shoot", 2)
+        ps.expect_same_state(page.wait_rest(), want, f"after the shot by {key}")
+
+
+def lose_white_ball(page):
+    page.b.double_click(*page.at_table(*LOSES_WHITE))
+    page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 5)
+
+
+@ps.chromium_only("headless Firefox, whose window never has the focus, turns no synthesized Enter on a "
+                  "button into a click")
+def check_enter_closing_the_end_box_does_not_shoot(page, sim):
+    """The Enter that answers the game-end box starts the new game and
+    nothing more: no shot, in the new game or the old."""
+    page.load()
+    lose_white_ball(page)
+    page.b.key("Enter")
+    page.wait(lambda: not page.dialog_open("endBox"), "Enter to close the box", 2)
+    time.sleep(0.3)
+    s = page.state()
+    if s["ShotCount"] != 0 or ps.rolling(s):
+        raise TestFailure(f"after Enter closed the box: ShotCount {s['ShotCount']}, rolling {ps.rolling(s)}")
+    # The table has the focus again, and the next fresh press shoots.
+    press(page, ["Down"])
+    page.b.key("Enter")
+    page.wait(lambda: page.state()["ShotCount"] == 1, "the next Enter to shoot", 2)
+
+
+@ps.chromium_only("WebDriver sends no auto-repeated keys")
+def check_auto_repeat_moves_but_never_shoots(page, sim):
+    """A held arrow's repeats move the aim; a held Space shoots once; an
+    Enter held from closing the end box repeats onto the table and never
+    shoots."""
+    page.load()
+    page.b.key("ArrowDown", repeats=5)
+    if aim(page) != (FIRST[0], FIRST[1] + 5):
+        raise TestFailure(f"a Down held for 5 repeats aims at {aim(page)}, not {(FIRST[0], FIRST[1] + 5)}")
+    page.b.key("ArrowLeft", shift=True, repeats=2)
+    if aim(page) != (FIRST[0] - 30, FIRST[1] + 5):
+        raise TestFailure(f"Shift+Left held for 2 repeats aims at {aim(page)}")
+    page.b.key("Space", repeats=8)
+    time.sleep(0.2)
+    if page.state()["ShotCount"] != 1:
+        raise TestFailure(f"a Space held for 8 repeats shot {page.state()['ShotCount']} times, not once")
+    page.load()
+    lose_white_ball(page)
+    # Enter goes down on the box's OK, closes it, and repeats on the table.
+    page.b.key_down("Enter")
+    page.wait(lambda: not page.dialog_open("endBox"), "Enter to close the box", 2)
+    for _ in range(6):
+        page.b.key_down("Enter", repeat=True)
+    page.b.key_up("Enter")
+    time.sleep(0.3)
+    if page.state()["ShotCount"] != 0:
+        raise TestFailure(f"the Enter held from the end box shot {page.state()['ShotCount']} times")
+
+
+def check_keys_scroll_nothing(page, sim):
+    """In a window smaller than the page, scrolled part way, the arrows
+    (with and without Shift) and Space on the focused table leave the
+    page where it was."""
+    page.load(width=420, height=360)
+    page.b.evaluate("window.scrollTo(40, 60)")
+    before = page.b.evaluate("[window.scrollX, window.scrollY]")
+    if before != [40, 60]:
+        raise TestFailure(f"the page did not scroll to (40, 60) but to {before}: no room to test scrolling")
+    for key in ("ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Space", "ArrowDown"):
+        for shift in (False, True):
+            if key == "Space" and shift:
+                continue
+            page.b.key(key, shift=shift)
+            time.sleep(0.05)
+            now = page.b.evaluate("[window.scrollX, window.scrollY]")
+            if now != before:
+                raise TestFailure(f"{'Shift+' if shift else ''}{key} scrolled the page from {before} to {now}")
+
+
+MARK_PICTURE = """(ratio) => {{
+  const made = DulmarModule();
+  return Promise.resolve(made.ready ?? made).then((M) => {{
+    const p = M._dm_aim_mark_picture(ratio);
+    const w = M._dm_picture_width(), h = M._dm_picture_height();
+    return {{w, h, ratio: M._dm_picture_ratio(), rgba: Array.from(M.HEAPU8.subarray(p, p + w * h * 4))}};
+  }});
+}}"""
+
+
+# Where the checks below aim, in table pixels: the mark and what lies round it.
+NEAR = (120, 330, 200, 420)
+
+
+def table_pixels(page, box=NEAR):
+    """The table canvas's device pixels within box (table pixels left, top,
+    right, bottom): {(x, y): (r, g, b)} by device pixel of the canvas."""
+    left, top, _, _ = page.b.rect('[data-name="PicBk"] canvas')
+    s = page.scale
+    image = page.b.screenshot(clip=(left + box[0], top + box[1], box[2] - box[0], box[3] - box[1]))
+    x0, y0 = round(box[0] * s), round(box[1] * s)
+    return {(x0 + x, y0 + y): image.pixel(x, y) for y in range(image.height) for x in range(image.width)}
+
+
+def table_shot(page):
+    """The whole table's device pixels, as bytes."""
+    left, top, _, _ = page.b.rect('[data-name="PicBk"] canvas')
+    return page.b.screenshot(clip=(left, top, ps.TABLE_W, ps.TABLE_H)).data
+
+
+def expect_mark(page, before, after, point, what):
+    """The mark's picture, as the look makes it, laid over the table as it
+    was at the device pixel nearest its corner; every other pixel as it was."""
+    m = page.b.evaluate(f"({MARK_PICTURE.format()})({page.scale})", await_promise=True)
+    r = m["ratio"]
+    corner = (int((point[0] - 6.5) * r + 0.5), int((point[1] - 6.5) * r + 0.5))
+    bad = []
+    for (x, y), got in after.items():
+        i, j = x - corner[0], y - corner[1]
+        want = before[(x, y)]
+        if 0 <= i < m["w"] and 0 <= j < m["h"]:
+            k = (j * m["w"] + i) * 4
+            a = m["rgba"][k + 3] / 255
+            want = tuple(round(c * a + b * (1 - a)) for c, b in zip(m["rgba"][k:k + 3], want))
+        if max(abs(g - w) for g, w in zip(got, want)) > 3:
+            bad.append(f"device pixel ({x}, {y}) is {got}, wanted {want}")
+    if bad:
+        raise TestFailure(f"{what}: the mark for the aim point {point} at scale {page.scale} (corner {corner}): "
+                          f"{len(bad)} pixels differ: " + "; ".join(bad[:6]))
+
+
+def check_mark_drawn_and_gone(page, sim):
+    """At scales 1, 2 and 3 the mark lies on the aim point, at the device
+    pixel nearest its corner, over the cloth and over a ball; it follows the keys, and a
+    pointer moving over the table takes it away, leaving the table as it
+    was."""
+    # The scale, where the pointer aimed first (table pixels, between
+    # device pixels where the browser passes fractions on), the keys.
+    cases = ((1, None, ["Down"]), (2, None, ["Down", "S+Up", "S+Up", "S+Up"]),
+             (2, (150.3, 390.8), ["Right", "Down"]), (3, (155.6, 380.2), ["Up"]))
+    for scale, pointer, keys in cases:
+        page.load(scale=scale)
+        if pointer:
+            page.b.move(*page.at_table(*pointer))
+        page.after_frames(2)
+        before = table_pixels(page)
+        whole_before = table_shot(page)
+        press(page, keys)
+        page.after_frames(2)
+        point = aim(page)
+        expect_mark(page, before, table_pixels(page), point, f"after {keys}")
+        press(page, ["S+Left"])
+        page.after_frames(2)
+        expect_mark(page, before, table_pixels(page), aim(page), "after Shift+Left")
+        page.b.move(*page.at_table(40, 40))
+        page.after_frames(2)
+        if aim(page) != (40, 40):
+            raise TestFailure(f"the pointer over the table aims at {aim(page)}, not (40, 40)")
+        after = table_pixels(page)
+        changed = [xy for xy in before if before[xy] != after[xy]]
+        if changed or table_shot(page) != whole_before:
+            raise TestFailure(f"at scale {scale}, after the pointer moved, the page differs from the one without "
+                              f"the mark: {len(changed)} device pixels near the aim, first {changed[:4]}")
+
+
+def check_description(page, sim):
+    """The table's description says where the keys' aim stands, after each
+    move at rest; a move while the balls roll is told once they rest; the
+    pointer brings back the words on aiming with it."""
+    page.load()
+    rows = [
+        (["Down"], "Aim 30 pixels below the white ball; a shot rolls it up"),
+        (["S+Right", "S+Right"], "Aim 36 pixels below and right of the white ball; a shot rolls it up and left"),
+        (["S+Up"] * 3, "Aim 20 pixels right of the white ball; a shot rolls it left"),
+        (["S+Up"] * 4, "Aim 45 pixels above and right of the white ball; a shot rolls it down and left"),
+        (["S+Left"] * 2, "Aim 40 pixels above the white ball; a shot rolls it down"),
+        (["S+Left"] * 3, "Aim 50 pixels above and left of the white ball; a shot rolls it down and right"),
+    ]
+    for keys, want in rows:
+        press(page, keys)
+        got = description(page)
+        if got != want:
+            raise TestFailure(f"after {keys}: the table's description is {got!r}, not {want!r}")
+    page.b.move(*page.at_table(100, 100))
+    page.after_frames(1)
+    if description(page) != DEFAULT_DESCRIPTION:
+        raise TestFailure(f"after the pointer moved: the description is {description(page)!r}")
+    # Below the white ball, then a shot: a move while the balls roll is
+    # told at rest, where the white ball has gone.
+    page.load()
+    press(page, ["Down", "Space"])
+    page.wait(lambda: ps.rolling(page.state()), "the shot to roll", 2)
+    while_rolling = description(page)
+    press(page, ["Right"])
+    if description(page) != while_rolling:
+        raise TestFailure(f"a move while the balls roll changed the description to {description(page)!r}")
+    end = page.wait_rest()
+    page.after_frames(1)
+    white = end["balls"][0]
+    distance = round(((end["MouseX"] - white["Left"] - 8.5) ** 2 + (end["MouseY"] - white["Top"] - 8.5) ** 2) ** 0.5)
+    got = description(page)
+    if not got.startswith(f"Aim {distance} pixels "):
+        raise TestFailure(f"at rest after the rally the description is {got!r}, not the aim {distance} pixels "
+                          "from where the white ball stopped")
+
+
+if __name__ == "__main__":
+    ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver,
+             check_enter_closing_the_end_box_does_not_shoot, check_auto_repeat_moves_but_never_shoots,
+             check_keys_scroll_nothing, check_mark_drawn_and_gone, check_description], __doc__)
