@@ -39,13 +39,16 @@ constexpr const char* kQtValueOptions[] = {
 constexpr const char* kQtFlagOptions[] = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
 
 // Qt's options whose value names something (a plugin, a style, a
-// display): a name holds no control byte and is valid UTF-8. Qt would
-// echo such a value raw into its messages, a newline making a second
-// line, so it is refused here, quoted, before Qt reads it.
+// display): a name is valid UTF-8 without a control byte, and short. Qt
+// would echo such a value raw and whole into its messages, a newline
+// making a second line, so it is refused here, quoted, before Qt reads it.
 constexpr const char* kQtNameOptions[] = {"platform", "platformtheme", "plugin", "style", "display"};
+constexpr qsizetype kLongestName = 1024;
 
-// Whether an argument's bytes are valid UTF-8 without a control character.
-bool plainText(const QByteArray& bytes) {
+// Whether an argument's bytes are valid UTF-8 without a control character,
+// and no longer than a name.
+bool plainName(const QByteArray& bytes) {
+    if (bytes.size() > kLongestName) return false;
     QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = toUtf16(bytes);
     if (toUtf16.hasError()) return false;
@@ -119,7 +122,7 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     } else {
         for (const char* name : kQtNameOptions)
             for (const QString& value : parser.values(QString::fromLatin1(name)))
-                if (error.isEmpty() && !plainText(value.toLatin1()))
+                if (error.isEmpty() && !plainName(value.toLatin1()))
                     error = QStringLiteral("Bad value %1 for option '%2'")
                                 .arg(quoted(value), QLatin1String(name));
     }

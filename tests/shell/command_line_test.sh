@@ -94,6 +94,7 @@ quoted "-style with an escape" "dulmar: Bad value '\x1b[31mfusion' for option 's
     -platform offscreen -style $'\e[31mfusion'
 quoted "-display with a newline" "dulmar: Bad value ':0\x0aX' for option 'display' $help" -display $':0\nX'
 quoted "-plugin with a newline" "dulmar: Bad value 'a\x0ab' for option 'plugin' $help" -plugin $'a\nb'
+quoted "a 100 kB -style" "dulmar: Bad value '$forty'... for option 'style' $help" -style "$long"
 
 # Qt's own options, with and without a second dash and with '=': the game
 # starts (still running when stopped after 3 seconds).

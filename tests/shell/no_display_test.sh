@@ -98,8 +98,8 @@ check "a platform with a quote and a newline" "no platform plugin 'no\"pe\\x0ain
     QT_QPA_PLATFORM=$'no"pe\nINJECTED' --
 check "a DISPLAY with an escape and a newline" "no X server answers at '\\x1b[31m:$free\\x0ax' (platform 'xcb')" \
     DISPLAY=$'\e[31m:'"$free"$'\nx' --
-check "a 100 kB -display" "no X server answers at '$(printf ':%.0s' {1..40})'... (platform 'xcb')" \
-    -- -display "$(head -c 100000 /dev/zero | tr '\0' :)"
+check "a 100 kB DISPLAY" "no X server answers at '$(printf ':%.0s' {1..40})'... (platform 'xcb')" \
+    DISPLAY="$(head -c 100000 /dev/zero | tr '\0' :)" --
 # Qt has read the environment's bytes into text before the line is made:
 # invalid UTF-8 there shows as the replacement character (an argument with
 # it is refused before Qt reads it).

@@ -82,7 +82,8 @@ constexpr std::string_view kUsage =
     "Commands: new, mouse X Y, dblclick, tick N, run MS, place N L T,\n"
     "show N, hide N, timer N on|off, set NAME [N [P]] VALUE, dump.\n"
     "Exit status: 0 at the end of the script, 1 when standard input cannot\n"
-    "be read or standard output written, 2 at a line it cannot read.\n";
+    "be read, standard output written or a line held in memory, 2 at a line\n"
+    "it cannot read.\n";
 
 // Prints text on standard output: 0, or 1 after saying why it could not.
 int print(std::string_view text) {
