@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """dulmar-sim's command line and its standard streams, through the real
-binary: --help, --version, a wrong argument, and reads and writes that fail.
+binary: --help, --version, a wrong argument, reads and writes that fail,
+and lines at the limits of memory.
 
-    python3 sim_cli_test.py PATH_TO_DULMAR_SIM VERSION [node]
+    python3 sim_cli_test.py PATH_TO_DULMAR_SIM VERSION [node] [--huge]
 
 With "node", the driver is the one compiled for Node.js, which gives a
-program started with a closed standard output /dev/null in its place: that
-one case cannot be a write error there.
+program started with a closed standard input or output /dev/null in its
+place: there a closed stream may only be what /dev/null is, never a crash.
+With --huge, only a word of 700 MB is read (half a minute, 2 GB of memory
+under Node).
 """
 
 import os
@@ -14,7 +17,8 @@ import subprocess
 import sys
 
 sim, version = sys.argv[1], sys.argv[2]
-under_node = sys.argv[3:] == ['node']
+under_node = 'node' in sys.argv[3:]
+huge = '--huge' in sys.argv[3:]
 failures = []
 
 
@@ -37,6 +41,32 @@ def expect_run(name, p, status, out=None, err=None, out_start=None):
     ok = ok and (err is None or p.stderr == err.encode())
     expect(name, ok, 'status %d, stdout %r, stderr %r' % (p.returncode, (p.stdout or b'')[:200], p.stderr))
 
+
+def huge_word():
+    """A script of one 700 MB word, which no command is: the line error, as
+    for any unknown word, or where memory runs out, one line saying so;
+    never a crash."""
+    size = 700_000_000
+    p = subprocess.Popen([sim], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    chunk = b'x' * (1 << 20)
+    try:
+        for _ in range(size // len(chunk)):
+            p.stdin.write(chunk)
+        p.stdin.write(b'x' * (size % len(chunk)) + b'\n')
+    except BrokenPipeError:
+        pass
+    out, err = p.communicate(timeout=300)
+    unknown = "dulmar-sim: line 1: unknown command '%s'...\n" % ('x' * 40)
+    ok = (p.returncode, out, err) in [(2, b'', unknown.encode()),
+                                      (1, b'', b'dulmar-sim: out of memory at line 1\n')]
+    expect('a 700 MB word is the line error, or out of memory in one line', ok,
+           'status %d, stdout %r, stderr %r' % (p.returncode, out[:200], err[:300]))
+
+
+if huge:
+    huge_word()
+    sys.exit(1 if failures else 0)
 
 # --- The command line -------------------------------------------------------
 
@@ -81,13 +111,22 @@ if os.path.exists('/dev/full'):
 else:
     print('skipped: no /dev/full')
 
-if under_node:
-    print('skipped: a closed standard output (Node.js opens /dev/null there)')
+# Node.js opens /dev/null in place of a closed standard stream before the
+# driver runs (the README says so): there the script reads as empty, or its
+# output is thrown away, and that is all it may do.
+p = subprocess.run(['sh', '-c', 'exec "$0" >&-', sim], input=b'dump\n',
+                   stderr=subprocess.PIPE, timeout=30)
+closed_out = 'dulmar-sim: cannot write the output: Bad file descriptor\n'
+if under_node and p.returncode == 0:
+    expect_run('a closed standard output is /dev/null under Node.js', p, 0, err='')
 else:
-    p = subprocess.run(['sh', '-c', 'exec "$0" >&-', sim], input=b'dump\n',
-                       stderr=subprocess.PIPE, timeout=30)
-    expect_run('a closed standard output is a write error', p, 1,
-               err='dulmar-sim: cannot write the output: Bad file descriptor\n')
+    expect_run('a closed standard output is a write error', p, 1, err=closed_out)
+p = subprocess.run(['sh', '-c', 'exec "$0" <&-', sim], capture_output=True, timeout=30)
+closed_in = 'dulmar-sim: cannot read the script: Bad file descriptor\n'
+if under_node and p.returncode == 0:
+    expect_run('a closed standard input is /dev/null under Node.js', p, 0, out='', err='')
+else:
+    expect_run('a closed standard input is a read error', p, 1, out='', err=closed_in)
 
 # A reader that has gone before the first write: the child gets the default
 # SIGPIPE action from subprocess, so only the program itself can turn the
@@ -142,6 +181,35 @@ with tempfile.TemporaryDirectory() as tmp:
              'dulmar-sim: too large for a replay: more than 1048576 bytes\n')]:
         expect_run('--replay with %s is one line and status %d' % (name, status), run(args), status,
                    out='', err=err)
+
+# --- Memory -----------------------------------------------------------------
+
+# Under an address-space limit of 400 MB: a line of 50 million words (100
+# MB) is read in a small multiple of its size, and a line that cannot fit
+# is one line and status 1, never an abort. What was printed before stays.
+limit_kb = 400_000
+limited = 'ulimit -v %d && exec "$0"' % limit_kb
+
+
+def limited_run(script_cmd):
+    return subprocess.run(['bash', '-c', '{ %s; } | (%s)' % (script_cmd, limited), sim],
+                          capture_output=True, timeout=120)
+
+
+probe = limited_run("printf 'dump\\n'")
+if probe.returncode != 0:
+    # A sanitizer's shadow memory, or Node.js's reservation for
+    # WebAssembly, is far larger than the limit.
+    print('skipped: the driver does not start under a %d kB address-space limit '
+          '(status %d)' % (limit_kb, probe.returncode))
+else:
+    dump = probe.stdout
+    p = limited_run("printf 'dump\\n'; python3 -c \"print('x ' * 50_000_000)\"")
+    expect_run('a line of 50 million words fits in 400 MB', p, 2,
+               out=dump.decode(), err="dulmar-sim: line 2: unknown command 'x'\n")
+    p = limited_run("printf 'dump\\n'; head -c 600000000 /dev/zero | tr '\\0' x")
+    expect_run('a 600 MB line in 400 MB is out of memory, in one line', p, 1,
+               out=dump.decode(), err='dulmar-sim: out of memory at line 2\n')
 
 if failures:
     print('%d failed' % len(failures))

@@ -2,9 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 #include <cstdio>
+#include <string>
 
+#include "game/quote.h"
 #include "version.h"
 
 namespace dulmar {
@@ -34,6 +37,33 @@ constexpr const char* kQtValueOptions[] = {
     "qmljsdebugger",
 };
 constexpr const char* kQtFlagOptions[] = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
+
+// Qt's options whose value names something (a plugin, a style, a
+// display): a name is valid UTF-8 without a control byte, and short. Qt
+// would echo such a value raw and whole into its messages, a newline
+// making a second line, so it is refused here, quoted, before Qt reads it.
+constexpr const char* kQtNameOptions[] = {"platform", "platformtheme", "plugin", "style", "display"};
+constexpr qsizetype kLongestName = 1024;
+
+// Whether an argument's bytes are valid UTF-8 without a control character,
+// and no longer than a name.
+bool plainName(const QByteArray& bytes) {
+    if (bytes.size() > kLongestName) return false;
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = toUtf16(bytes);
+    if (toUtf16.hasError()) return false;
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
+// An argument as the error line shows it. The parser was given every
+// argument as Latin-1, one character a byte, so the bytes come back whole,
+// invalid UTF-8 included.
+QString quoted(const QString& latin1) {
+    const QByteArray bytes = latin1.toLatin1();
+    return QString::fromStdString(quoteWord(std::string_view(bytes.constData(), bytes.size())));
+}
 
 void print(std::FILE* to, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), to);
@@ -72,13 +102,33 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
         parser.addOption(option);
     }
 
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLatin1(argv[i]);
     QString error;
-    if (!parser.parse(QCoreApplication::arguments()))
-        error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+    if (!parser.parse(arguments)) {
+        // Qt's own text would hold an unknown option's name raw; any other
+        // error names one of the options above.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            error = QStringLiteral("Unknown option %1").arg(quoted(unknown.constFirst()));
+        } else {
+            // Its full stop goes: the line's own ending follows.
+            error = parser.errorText();
+            if (error.endsWith(u'.')) error.chop(1);
+        }
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error =
+            QStringLiteral("Unexpected argument %1").arg(quoted(parser.positionalArguments().constFirst()));
+    } else {
+        for (const char* name : kQtNameOptions)
+            for (const QString& value : parser.values(QString::fromLatin1(name)))
+                if (error.isEmpty() && !plainName(value.toLatin1()))
+                    error = QStringLiteral("Bad value %1 for option '%2'")
+                                .arg(quoted(value), QLatin1String(name));
+    }
     if (!error.isEmpty()) {
-        print(stderr, QStringLiteral("dulmar: %1 Try 'dulmar --help'.\n").arg(error));
+        // No full stop after a quoted word, which may end in "...".
+        print(stderr, QStringLiteral("dulmar: %1 (try 'dulmar --help')\n").arg(error));
         return 2;
     }
     if (parser.isSet(help)) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/quote.h"
+
 namespace dulmar {
 
 namespace {
@@ -109,16 +111,38 @@ QString platformSetting(int argc, char** argv) {
     return setting;
 }
 
+// A platform or display name as the line shows it: from a setting or an
+// argument, so quoted like every word from outside.
+QString quoted(const QString& word) {
+    const QByteArray bytes = word.toUtf8();
+    return QString::fromStdString(quoteWord(std::string_view(bytes.constData(), bytes.size())));
+}
+
+// The first line of what Qt or a plugin said, with any control character
+// escaped: a plugin may repeat its setting in it.
+QString firstLine(const QString& text) {
+    QString line;
+    for (const QChar c : text.section(u'\n', 0, 0).trimmed()) {
+        if (c.category() == QChar::Other_Control)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 }  // namespace
 
 QString platformFailureLine(const QStringList& messages, const QString& fatal, const QString& requested,
                             const QString& waylandSocket) {
+    // A name may hold quotes and newlines of its own.
+    constexpr auto anyChar = QRegularExpression::DotMatchesEverythingOption;
     static const QRegularExpression notFound(
-        QLatin1String("Could not find the Qt platform plugin \"([^\"]*)\""));
+        QLatin1String("Could not find the Qt platform plugin \"(.*?)\" in \""), anyChar);
     static const QRegularExpression notLoaded(
-        QLatin1String("Could not load the Qt platform plugin \"([^\"]*)\""));
+        QLatin1String("Could not load the Qt platform plugin \"(.*?)\" in \""), anyChar);
     static const QRegularExpression noServer(
-        QLatin1String("^qt\\.qpa\\.xcb: could not connect to display ?(.*)$"));
+        QLatin1String("^qt\\.qpa\\.xcb: could not connect to display ?(.*)$"), anyChar);
     static const QRegularExpression noCompositor(QLatin1String("^[\\w.]+: Failed to create wl_display"));
     QStringList reasons;
     // What a platform said about itself before Qt gave it up.
@@ -128,26 +152,26 @@ QString platformFailureLine(const QStringList& messages, const QString& fatal, c
     QString lastReason;
     for (const QString& m : messages) {
         if (const auto match = notFound.match(m); match.hasMatch()) {
-            reasons << QStringLiteral("no platform plugin \"%1\"").arg(match.captured(1));
+            reasons << QStringLiteral("no platform plugin %1").arg(quoted(match.captured(1)));
         } else if (const auto match = notLoaded.match(m); match.hasMatch()) {
-            const QString platform = match.captured(1);
+            const QString platform = quoted(match.captured(1));
             if (compositorTried && waylandSocket.isEmpty())
                 reasons << QStringLiteral(
                                "no Wayland socket: XDG_RUNTIME_DIR is not set or not a full path (platform "
-                               "\"%1\")")
+                               "%1)")
                                .arg(platform);
             else if (compositorTried)
-                reasons << QStringLiteral("no Wayland compositor answers at \"%1\" (platform \"%2\")")
-                               .arg(waylandSocket, platform);
+                reasons << QStringLiteral("no Wayland compositor answers at %1 (platform %2)")
+                               .arg(quoted(waylandSocket), platform);
             else if (displayTried && display.isEmpty())
-                reasons << QStringLiteral("DISPLAY is not set (platform \"%1\")").arg(platform);
+                reasons << QStringLiteral("DISPLAY is not set (platform %1)").arg(platform);
             else if (displayTried)
-                reasons << QStringLiteral("no X server answers at \"%1\" (platform \"%2\")")
-                               .arg(display, platform);
+                reasons << QStringLiteral("no X server answers at %1 (platform %2)")
+                               .arg(quoted(display), platform);
             else if (!lastReason.isEmpty())
-                reasons << QStringLiteral("platform \"%1\" did not start (%2)").arg(platform, lastReason);
+                reasons << QStringLiteral("platform %1 did not start (%2)").arg(platform, lastReason);
             else
-                reasons << QStringLiteral("platform \"%1\" did not start").arg(platform);
+                reasons << QStringLiteral("platform %1 did not start").arg(platform);
             displayTried = false;
             compositorTried = false;
             display.clear();
@@ -158,14 +182,14 @@ QString platformFailureLine(const QStringList& messages, const QString& fatal, c
         } else if (noCompositor.match(m).hasMatch()) {
             compositorTried = true;
         } else {
-            lastReason = m.section(QLatin1String(": "), 1).section(u'\n', 0, 0).trimmed();
+            lastReason = firstLine(m.section(QLatin1String(": "), 1));
         }
     }
     // Qt named no platform (a plugin's own fatal error, or its messages
     // filtered out): the setting it was given, and what it said last.
     if (reasons.isEmpty())
-        reasons << QStringLiteral("platform \"%1\" did not start (%2)")
-                       .arg(requested.toLower(), fatal.section(u'\n', 0, 0).trimmed());
+        reasons << QStringLiteral("platform %1 did not start (%2)")
+                       .arg(quoted(requested.toLower()), firstLine(fatal));
     return QStringLiteral("dulmar: cannot open a display: ") + reasons.join(QStringLiteral("; "));
 }
 
@@ -181,8 +205,8 @@ PlatformStartGuard::PlatformStartGuard(int argc, char** argv) {
 
 void PlatformStartGuard::requireScreen() {
     if (QGuiApplication::primaryScreen()) return;
-    writeLineAndExit(QStringLiteral("dulmar: cannot open a display: platform \"%1\" has no screen")
-                         .arg(QGuiApplication::platformName()));
+    writeLineAndExit(QStringLiteral("dulmar: cannot open a display: platform %1 has no screen")
+                         .arg(quoted(QGuiApplication::platformName())));
 }
 
 PlatformStartGuard::~PlatformStartGuard() {

@@ -61,6 +61,41 @@ stray-word foo foo
 option-without-value -platform -platform
 ROWS
 
+# Words from outside as the error line quotes them, whatever they hold:
+# their first 40 bytes, then "...", control bytes and invalid UTF-8 as
+# \xNN, one line always, nothing on stdout, status 2. Qt's options that
+# name something are checked before Qt reads them, as Qt would echo them raw.
+long=$(head -c 100000 /dev/zero | tr '\0' y)
+forty=$(head -c 40 /dev/zero | tr '\0' y)
+quoted() {  # name, the whole stderr wanted, then the arguments
+    local name=$1 want=$2
+    shift 2
+    run "$@"
+    if [ "$rc" -ne 2 ] || [ -s "$tmp/out" ] || [ "$(cat "$tmp/err")" != "$want" ] ||
+        [ "$(wc -l <"$tmp/err")" -ne 1 ]; then
+        bad "$name" "status $rc, wanted 2 and the one line: $want; stdout: $(cat -A "$tmp/out"); stderr: $(head -c 300 "$tmp/err" | cat -A)"
+    else
+        echo "ok ($name): $(cat "$tmp/err")"
+    fi
+}
+help="(try 'dulmar --help')"
+quoted "escape and newline" "dulmar: Unexpected argument '\x1b[31mred\x0asecond' $help" $'\e[31mred\nsecond'
+quoted "an option with an escape" "dulmar: Unknown option '\x1b[2J' $help" $'--\e[2J'
+quoted "100 kB argument" "dulmar: Unexpected argument '$forty'... $help" "$long"
+quoted "100 kB option" "dulmar: Unknown option '$forty'... $help" "--$long"
+quoted "invalid UTF-8" "dulmar: Unexpected argument 'caf\xe9 \xc3(' $help" $'caf\xe9 \xc3('
+quoted "a C1 control" "dulmar: Unexpected argument 'a\xc2\x9bb' $help" $'a\xc2\x9bb'
+quoted "valid UTF-8 stays" "dulmar: Unexpected argument 'café ♠' $help" 'café ♠'
+quoted "-platform with a newline" "dulmar: Bad value 'nope\x0aINJECTED' for option 'platform' $help" \
+    -platform $'nope\nINJECTED'
+quoted "-platform= with invalid UTF-8" "dulmar: Bad value 'xcb\xff' for option 'platform' $help" \
+    $'-platform=xcb\xff'
+quoted "-style with an escape" "dulmar: Bad value '\x1b[31mfusion' for option 'style' $help" \
+    -platform offscreen -style $'\e[31mfusion'
+quoted "-display with a newline" "dulmar: Bad value ':0\x0aX' for option 'display' $help" -display $':0\nX'
+quoted "-plugin with a newline" "dulmar: Bad value 'a\x0ab' for option 'plugin' $help" -plugin $'a\nb'
+quoted "a 100 kB -style" "dulmar: Bad value '$forty'... for option 'style' $help" -style "$long"
+
 # Qt's own options, with and without a second dash and with '=': the game
 # starts (still running when stopped after 3 seconds).
 while read -r name args; do

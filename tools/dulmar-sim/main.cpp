@@ -89,8 +89,8 @@ constexpr std::string_view kUsage =
     "--replay FILE plays a recorded game on the virtual clock and writes\n"
     "its final dump.\n"
     "Exit status: 0 at the end of the script, 1 when standard input (or the\n"
-    "replay) cannot be read or standard output written, 2 at a line it\n"
-    "cannot read.\n";
+    "replay) cannot be read, standard output written or a line held in\n"
+    "memory, 2 at a line it cannot read.\n";
 
 // Prints text on standard output: 0, or 1 after saying why it could not.
 int print(std::string_view text) {

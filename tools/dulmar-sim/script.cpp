@@ -1,15 +1,19 @@
 #include "dulmar-sim/script.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -29,18 +33,38 @@ struct ScriptError {
 
 [[noreturn]] void fail(std::string reason) { throw ScriptError{std::move(reason)}; }
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < line.size()) {
-        while (i < line.size() && blank(line[i])) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !blank(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
+// The words of a line that a command can use: the longest command takes
+// five (set PocketFlag N P VALUE), and a sixth is kept to be named as the
+// extra word. The rest are counted, not kept, so that a line of a million
+// words costs no more than its own bytes.
+class Words {
+public:
+    static constexpr std::size_t kKept = 6;
+
+    explicit Words(std::string_view line) {
+        const auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+        };
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && blank(line[i])) ++i;
+            const std::size_t start = i;
+            while (i < line.size() && !blank(line[i])) ++i;
+            if (i == start) continue;
+            if (count_ < kKept) kept_[count_] = line.substr(start, i - start);
+            ++count_;
+        }
     }
-    return words;
-}
+    // How many words the line has; only the first kKept can be read.
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t i) const { return kept_.at(i); }
+    std::string_view back() const { return kept_.at(count_ - 1); }
+
+private:
+    std::array<std::string_view, kKept> kept_{};
+    std::size_t count_ = 0;
+};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -100,14 +124,14 @@ public:
         startAt(options.startMs);
     }
 
-    void execute(const std::vector<std::string_view>& w);
+    void execute(const Words& w);
 
 private:
-    void expectWords(const std::vector<std::string_view>& w, std::size_t n) {
+    void expectWords(const Words& w, std::size_t n) {
         if (w.size() < n) fail("missing word after " + quoteWord(w.back()));
         if (w.size() > n) fail("extra word " + quoteWord(w[n]));
     }
-    void set(const std::vector<std::string_view>& w);
+    void set(const Words& w);
     // A game-end box is printed and answered with OK at once.
     void answerEndBox() {
         if (!game_.endBoxOpen()) return;
@@ -138,7 +162,7 @@ private:
     Game game_;
 };
 
-void Interpreter::execute(const std::vector<std::string_view>& w) {
+void Interpreter::execute(const Words& w) {
     const std::string_view cmd = w[0];
     if (cmd == "new") {
         expectWords(w, 1);
@@ -206,7 +230,7 @@ std::int64_t Interpreter::runLength(std::string_view word) {
 // that no tick falls on the way.
 void Interpreter::startAt(std::int64_t ms) { game_.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs)); }
 
-void Interpreter::set(const std::vector<std::string_view>& w) {
+void Interpreter::set(const Words& w) {
     if (w.size() < 2) fail("missing word after 'set'");
     const std::string_view name = w[1];
     GameState& s = game_.state();
@@ -256,8 +280,8 @@ void Interpreter::set(const std::vector<std::string_view>& w) {
 namespace {
 
 // Turns on exceptions for a stream's bad state while a script runs, so that
-// a failed read or write stops the script where it happened, and restores
-// the stream as it was afterwards.
+// a failed write stops the script where it happened, and restores the
+// stream as it was afterwards.
 class ThrowOnBad {
 public:
     explicit ThrowOnBad(std::ios& s) : s_(s), saved_(s.exceptions()) {
@@ -278,6 +302,52 @@ private:
     std::ios::iostate saved_;
 };
 
+// The script's lines, read from the stream's buffer as much at a time as it
+// holds: libc++'s std::getline, which the Node build uses, takes one byte a
+// call, and a line of 700 MB took half a minute there. A failed read throws
+// from the buffer, as std::getline would have rethrown it.
+class LineReader {
+public:
+    explicit LineReader(std::streambuf& in) : in_(in) {}
+
+    // The next line without its '\n' (the last one may lack it), or false
+    // at the end of the input.
+    bool next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_ && !fill()) return any;
+            any = true;
+            const char* from = buf_.data() + pos_;
+            const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
+            if (newline) {
+                line.append(from, newline);
+                pos_ += static_cast<std::size_t>(newline - from) + 1;
+                return true;
+            }
+            line.append(from, end_ - pos_);
+            pos_ = end_;
+        }
+    }
+
+private:
+    // Takes what the buffer holds, waiting only when it holds nothing, so
+    // that a line is run as soon as it has come, not when 64 KiB have.
+    bool fill() {
+        if (std::char_traits<char>::eq_int_type(in_.sgetc(), std::char_traits<char>::eof())) return false;
+        const std::streamsize held = std::max<std::streamsize>(in_.in_avail(), 1);
+        const auto want = static_cast<std::streamsize>(std::min<std::size_t>(buf_.size(), held));
+        end_ = static_cast<std::size_t>(in_.sgetn(buf_.data(), want));
+        pos_ = 0;
+        return end_ > 0;
+    }
+
+    std::streambuf& in_;
+    std::vector<char> buf_ = std::vector<char>(65536);
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
 // The reason for a failed read or write. A stream that only knows it
 // failed has no more to say than that.
 std::string ioReason(const std::system_error& e) {
@@ -288,20 +358,19 @@ std::string ioReason(const std::system_error& e) {
 }  // namespace
 
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options) {
-    Interpreter interp(out, options);
     std::string line;
     long long lineNo = 0;
     bool reading = false;
     try {
+        Interpreter interp(out, options);
         const ThrowOnBad outGuard(out);
-        reading = true;
-        const ThrowOnBad inGuard(in);
+        LineReader lines(*in.rdbuf());
         for (;;) {
             reading = true;
-            if (!std::getline(in, line)) break;
+            if (!lines.next(line)) break;
             reading = false;
             ++lineNo;
-            const auto words = splitWords(line);
+            const Words words(line);
             if (words.empty() || words[0][0] == '#') continue;
             try {
                 interp.execute(words);
@@ -318,6 +387,14 @@ int runScript(std::istream& in, std::ostream& out, std::ostream& err, const Scri
         // does not run, since its output could not be seen.
         err << "dulmar-sim: " << (reading ? "cannot read the script: " : "cannot write the output: ")
             << ioReason(e) << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // A line too long for the memory there is, or a dump that did not
+        // fit: no script error, and no abort either. The line goes first,
+        // so that saying so needs no memory it holds.
+        line = std::string();
+        out.flush();
+        err << "dulmar-sim: out of memory at line " << (reading ? lineNo + 1 : lineNo) << '\n';
         return 1;
     }
     return 0;

@@ -32,8 +32,9 @@ struct ScriptOptions {
 // message boxes to out, one JSON object a line. Returns 0 at the end of the
 // script; 2 after writing "dulmar-sim: line K: REASON" to err for a line it
 // cannot read; 1 after writing "dulmar-sim: REASON" to err when in cannot be
-// read or out cannot be written. A stream buffer that throws
-// std::system_error on failure has its reason reported.
+// read, out cannot be written or memory runs out. A stream buffer that
+// throws std::system_error on failure has its reason reported. A line
+// costs about its own length in memory, however many words it has.
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options = {});
 
 }  // namespace dulmar
