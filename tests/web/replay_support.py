@@ -78,8 +78,9 @@ def losing_aim(sim, recording, aim, reach=120):
             if not (0 <= x < ps.TABLE_W and 0 <= y < ps.TABLE_H):
                 continue
             text = "\n".join(lines + [f"aim {t} {x} {y}", f"shot {t}", f"end {t + 8000}"]) + "\n"
-            # The box holds the game: the clock stops short of the end.
-            if sim.replay(text)["time"] < t + 8000:
+            # The box is up at the end: the white ball lost, or every ball down.
+            end = sim.replay(text)
+            if not end["balls"][0]["Visible"] or end["BallsLeft"] == 0:
                 return dx, dy
     return None
 
