@@ -159,7 +159,7 @@ MainWindow::MainWindow(QWidget* parent)
     client->setPalette(clientPalette);
     setCentralWidget(client);
 
-    table_ = new TableView(game_.table(), client);
+    table_ = new TableView(session_.game().table(), client);
     table_->setObjectName(QStringLiteral("PicBk"));
     table_->setGeometry(QRect(QPoint(look::kTableBox.x, look::kTableBox.y), table_->sizeHint()));
 
@@ -269,28 +269,30 @@ void MainWindow::runDueTicks() { play(Input::time(clock_())); }
 void MainWindow::endBoxClosed() { play(Input::endBoxClosed(clock_())); }
 
 void MainWindow::play(const Input& in) {
-    game_.apply(in);
+    session_.play(in);
     present();
 }
 
 void MainWindow::present() {
-    const Changes c = game_.takeChanges();
+    Game& game = session_.game();
+    const Changes c = game.takeChanges();
     if (c.balls != 0) table_->ballsChanged(c.balls);
     if (c.lines) table_->linesChanged();
-    if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game_.text(TextId::Shots)));
+    if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game.text(TextId::Shots)));
     if (c.text(TextId::BallsLeft))
-        ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
-    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
+        ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
+    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game.text(TextId::Info)));
     // Last, as a box that a test answers at once starts the next game here.
-    if (c.endBoxOpened && game_.endBoxOpen())
+    if (c.endBoxOpened && game.endBoxOpen())
         showEndBox(
-            QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
+            QString::fromUtf8(game.endBoxText().data(), static_cast<qsizetype>(game.endBoxText().size())),
             QString::fromLatin1(kEndBoxTitle));
     armBallClock();
 }
 
 void MainWindow::armBallClock() {
-    const std::int64_t due = game_.nextDueOnFrontEndClock();
+    // A replay's next record is due too, not only the next tick.
+    const std::int64_t due = session_.nextDueOnFrontEndClock();
     if (due == kNever) {
         ballClock_.stop();
         return;

@@ -1,5 +1,6 @@
-// The main window. It lays out the controls, owns the game, turns menu,
-// mouse and clock events into calls of the rules, and shows what changed.
+// The main window. It lays out the controls, owns the player's session
+// (the game, its recording, the keys' aim and a replay), turns menu,
+// mouse, key and clock events into calls of it, and shows what changed.
 // It holds no game rule of its own.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "game/game.h"
+#include "game/session.h"
 #include "look/look.h"
 
 class QLabel;
@@ -39,9 +41,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const Game& game() const { return game_; }
+    const Game& game() const { return session_.game(); }
     // For tests that set up a position; call present() after a change.
-    Game& game() { return game_; }
+    Game& game() { return session_.game(); }
+    // The game with its recording, the keys' aim and a replay.
+    const Session& session() const { return session_; }
 
     // The clock that drives the ball ticks, in milliseconds; a test puts its
     // own in, so that the table follows the time it gives.
@@ -72,7 +76,7 @@ private:
     void play(const Input& in);
     void armBallClock();
 
-    Game game_;
+    Session session_;
     TableView* table_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QLineEdit* shotsBox_ = nullptr;

@@ -52,8 +52,8 @@ public:
     // due on the way, as its precise timer does.
     void advance(std::int64_t ms) {
         const std::int64_t end = now + ms;
-        for (std::int64_t due = game().nextDueOnFrontEndClock(); due <= end;
-             due = game().nextDueOnFrontEndClock()) {
+        for (std::int64_t due = session().nextDueOnFrontEndClock(); due <= end;
+             due = session().nextDueOnFrontEndClock()) {
             now = due;
             runDueTicks();
         }
