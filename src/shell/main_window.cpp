@@ -175,6 +175,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
     connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
+    connect(table_, &TableView::aimKey, this, &MainWindow::moveAim);
+    // Space and Enter shoot exactly as a double-click at the aim point.
+    connect(table_, &TableView::shootKey, this, &MainWindow::shoot);
 
     elapsed_.start();
     clock_ = [this] { return elapsed_.elapsed(); };
@@ -188,8 +191,19 @@ MainWindow::MainWindow(QWidget* parent)
         QMessageBox* box = makeMessageBox(this, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
-        connect(box, &QDialog::finished, this, &MainWindow::endBoxClosed);
+        connect(box, &QDialog::finished, this, [this] {
+            endBox_ = nullptr;
+            endBoxClosed();
+        });
+        endBox_ = box;
         box->show();
+    };
+    closeEndBox = [this] {
+        if (!endBox_) return;
+        QMessageBox* box = endBox_;
+        endBox_ = nullptr;
+        disconnect(box, &QDialog::finished, this, nullptr);
+        box->close();
     };
 
     // The game starts racked, and its first changes say so.
@@ -262,6 +276,11 @@ void MainWindow::newGame() { play(Input::newGame(clock_())); }
 
 void MainWindow::aim(float x, float y) { play(Input::aim(clock_(), x, y)); }
 
+void MainWindow::moveAim(int dx, int dy) {
+    session_.moveAim(dx, dy, clock_());
+    present();
+}
+
 void MainWindow::shoot() { play(Input::shoot(clock_())); }
 
 void MainWindow::runDueTicks() { play(Input::time(clock_())); }
@@ -282,12 +301,30 @@ void MainWindow::present() {
     if (c.text(TextId::BallsLeft))
         ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
     if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game.text(TextId::Info)));
+    // A replay answers its box itself; the one on the screen goes with it.
+    if (c.endBoxClosed) closeEndBox();
     // Last, as a box that a test answers at once starts the next game here.
     if (c.endBoxOpened && game.endBoxOpen())
         showEndBox(
             QString::fromUtf8(game.endBoxText().data(), static_cast<qsizetype>(game.endBoxText().size())),
             QString::fromLatin1(kEndBoxTitle));
+    showKeyAim();
     armBallClock();
+}
+
+void MainWindow::showKeyAim() {
+    const bool shown = session_.keyAimShown();
+    table_->setAimMark(shown, session_.aimX(), session_.aimY());
+    // Words for a screen reader, once the balls stand still: a rolling
+    // white ball would make them stale at once.
+    QString description = QCoreApplication::translate("dulmar::MainWindow", look::kTableDescription);
+    if (shown) {
+        if (session_.game().nextDue() != kNever) return;
+        description = QString::fromStdString(session_.aimDescription());
+    }
+    if (table_->accessibleDescription() == description) return;
+    // Qt tells a screen reader of the change itself.
+    table_->setAccessibleDescription(description);
 }
 
 void MainWindow::armBallClock() {

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QLocale;
+class QMessageBox;
 
 namespace dulmar {
 
@@ -53,6 +55,9 @@ public:
     // Shows the game-end box. It must not block: the game goes on when
     // endBoxClosed() is called. Tests put in one that answers at once.
     std::function<void(const QString& text, const QString& title)> showEndBox;
+    // Takes down the box showEndBox put up when the game answered it
+    // itself (a replay's recorded answer): no call of endBoxClosed().
+    std::function<void()> closeEndBox;
 
 public slots:
     void newGame();
@@ -72,7 +77,9 @@ private:
     void buildMenus();
     void makeAccessible();
     void aim(float x, float y);
+    void moveAim(int dx, int dy);
     void shoot();
+    void showKeyAim();
     void play(const Input& in);
     void armBallClock();
 
@@ -89,6 +96,7 @@ private:
     std::function<std::int64_t()> clock_;
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
+    QPointer<QMessageBox> endBox_;  // the box showEndBox put up, while open
 };
 
 }  // namespace dulmar

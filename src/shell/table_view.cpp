@@ -1,5 +1,6 @@
 #include "shell/table_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/session.h"
 #include "shell/art.h"
 
 namespace dulmar {
@@ -103,11 +105,31 @@ void TableView::linesChanged() {
     update(linesShown_);
 }
 
+// The mark's square, placed like a ball: its centre on the aim point, at
+// the nearest device pixel.
+QRect TableView::aimMarkArea(qreal dpr) const {
+    const auto corner = [](float v) { return v - static_cast<float>(look::kAimMarkCentre); };
+    return QRectF(snap(corner(aimX_), dpr) + kBorder, snap(corner(aimY_), dpr) + kBorder, look::kAimMarkSize,
+                  look::kAimMarkSize)
+        .toAlignedRect();
+}
+
+void TableView::setAimMark(bool shown, float x, float y) {
+    if (shown == aimMarkShown_ && (!shown || (x == aimX_ && y == aimY_))) return;
+    const qreal dpr = devicePixelRatioF();
+    if (aimMarkShown_) update(aimMarkArea(dpr));
+    aimMarkShown_ = shown;
+    aimX_ = x;
+    aimY_ = y;
+    if (aimMarkShown_) update(aimMarkArea(dpr));
+}
+
 void TableView::rebuildArt(qreal dpr) {
     artDpr_ = dpr;
     picture_ = QPixmap::fromImage(art::tablePicture(dpr));
     for (int n = 1; n <= kBalls; ++n)
         ballArt_[static_cast<std::size_t>(n - 1)] = QPixmap::fromImage(art::ballImage(n, dpr));
+    aimMarkArt_ = QPixmap::fromImage(art::aimMarkImage(dpr));
 }
 
 void TableView::paintEvent(QPaintEvent* event) {
@@ -141,6 +163,14 @@ void TableView::paintEvent(QPaintEvent* event) {
         p.drawPixmap(QPointF(snap(b.left, dpr) + table.left(), snap(b.top, dpr) + table.top()),
                      ballArt_[static_cast<std::size_t>(n - 1)]);
     }
+
+    // Over the balls: the mark must show on every one of them.
+    if (aimMarkShown_ && event->region().intersects(aimMarkArea(dpr))) {
+        const qreal corner = look::kAimMarkCentre;
+        p.drawPixmap(QPointF(snap(aimX_ - static_cast<float>(corner), dpr) + table.left(),
+                             snap(aimY_ - static_cast<float>(corner), dpr) + table.top()),
+                     aimMarkArt_);
+    }
 }
 
 void TableView::mouseMoveEvent(QMouseEvent* event) {
@@ -154,6 +184,31 @@ void TableView::mouseMoveEvent(QMouseEvent* event) {
 void TableView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (contentsRect().contains(event->position().toPoint())) emit doubleClicked();
     QFrame::mouseDoubleClickEvent(event);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+    // Shortcuts with Ctrl or Alt belong to the menus.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const int step = event->modifiers() & Qt::ShiftModifier ? kKeyAimBigStep : kKeyAimStep;
+    switch (event->key()) {
+        case Qt::Key_Left: emit aimKey(-step, 0); break;
+        case Qt::Key_Right: emit aimKey(step, 0); break;
+        case Qt::Key_Up: emit aimKey(0, -step); break;
+        case Qt::Key_Down: emit aimKey(0, step); break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A held key repeats its press: only a fresh one shoots, so
+            // that holding Enter past a game-end box fires nothing.
+            if (!event->isAutoRepeat()) emit shootKey();
+            break;
+        default: QFrame::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 }  // namespace dulmar

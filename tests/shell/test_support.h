@@ -41,10 +41,18 @@ class TestWindow : public MainWindow {
 public:
     TestWindow() {
         setClock([this] { return now; });
+        realShowEndBox = showEndBox;
+        realCloseEndBox = closeEndBox;
         showEndBox = [this](const QString& text, const QString& title) {
             boxes << title + QLatin1String(": ") + text;
             if (!holdBoxes) endBoxClosed();
         };
+        closeEndBox = [this] { ++boxesClosedByGame; };
+    }
+    // The program's own modal box, which a test answers with keys.
+    void useRealBoxes() {
+        showEndBox = realShowEndBox;
+        closeEndBox = realCloseEndBox;
     }
     TableView* table() { return findChild<TableView*>(QStringLiteral("PicBk")); }
 
@@ -76,6 +84,9 @@ public:
     std::int64_t now = 0;
     QStringList boxes;
     bool holdBoxes = false;
+    int boxesClosedByGame = 0;
+    std::function<void(const QString&, const QString&)> realShowEndBox;
+    std::function<void()> realCloseEndBox;
 };
 
 // Runs inspect on the next modal widget as soon as it is up. inspect must
