@@ -29,6 +29,16 @@ QRect ballArea(float left, float top, qreal dpr) {
         .toAlignedRect();
 }
 
+// The keys that shoot, each as one bit of the set of those held.
+unsigned shootKeyBit(int key) {
+    switch (key) {
+        case Qt::Key_Space: return 1;
+        case Qt::Key_Return: return 2;
+        case Qt::Key_Enter: return 4;
+        default: return 0;
+    }
+}
+
 QColor lineColour(const Line& l) { return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u); }
 
 }  // namespace
@@ -201,14 +211,37 @@ void TableView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: emit aimKey(0, step); break;
         case Qt::Key_Space:
         case Qt::Key_Return:
-        case Qt::Key_Enter:
+        case Qt::Key_Enter: {
             // A held key repeats its press: only a fresh one shoots, so
-            // that holding Enter past a game-end box fires nothing.
-            if (!event->isAutoRepeat()) emit shootKey();
+            // that holding Enter past a game-end box fires nothing. X11
+            // sends a repeat as a release and a press at the same moment,
+            // which Qt flags only when both are queued already; and a
+            // press of a key held since the last one is a repeat too.
+            const unsigned bit = shootKeyBit(event->key());
+            const bool repeat = event->isAutoRepeat() || (heldShootKeys_ & bit) != 0 ||
+                                (event->key() == lastRelease_.key && event->timestamp() == lastRelease_.at);
+            heldShootKeys_ |= bit;
+            if (!repeat) emit shootKey();
             break;
+        }
         default: QFrame::keyPressEvent(event); return;
     }
     event->accept();
+}
+
+void TableView::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) {
+        const unsigned bit = shootKeyBit(event->key());
+        heldShootKeys_ &= ~bit;
+        lastRelease_ = {event->key(), event->timestamp()};
+    }
+    QFrame::keyReleaseEvent(event);
+}
+
+void TableView::focusOutEvent(QFocusEvent* event) {
+    // The release of a key held now goes elsewhere.
+    heldShootKeys_ = 0;
+    QFrame::focusOutEvent(event);
 }
 
 }  // namespace dulmar

@@ -46,6 +46,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Where a ball was last shown, as the view's own record of its paint.
@@ -67,6 +69,13 @@ private:
     std::array<QPixmap, kBalls> ballArt_;
     QPixmap aimMarkArt_;
     bool aimMarkShown_ = false;
+    // Space, Return and Enter pressed on the table and not yet released
+    // (bits as shootKeyBit), and the last release: what tells a repeat.
+    unsigned heldShootKeys_ = 0;
+    struct {
+        int key = 0;
+        quint64 at = 0;
+    } lastRelease_;
     float aimX_ = 0;
     float aimY_ = 0;
 };

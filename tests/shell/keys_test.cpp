@@ -63,7 +63,9 @@ private slots:
     void arrowsMoveTheAim();
     void aimStaysOnThePicture_data();
     void aimStaysOnThePicture();
-    void repeatsMoveButNeverShoot();
+    void heldKeysShootOnce_data();
+    void heldKeysShootOnce();
+    void heldArrowsMove();
     void keysShootAsTheDriverDoes_data();
     void keysShootAsTheDriverDoes();
     void enterClosingTheEndBoxDoesNotShoot();
@@ -158,22 +160,57 @@ void KeysTest::aimStaysOnThePicture() {
     QCOMPARE(aim(), end + inward / std::hypot(inward.x(), inward.y()));
 }
 
-// A held arrow's repeats move the aim; a held Space or Enter shoots once,
-// on its fresh press, never on its repeats.
-void KeysTest::repeatsMoveButNeverShoot() {
-    press(Qt::Key_Down);
-    for (int i = 0; i < 5; ++i) QTest::simulateEvent(table(), true, Qt::Key_Down, Qt::NoModifier, {}, true);
-    QCOMPARE(aim(), QPointF(kStartX, kStartY + 5));
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::simulateEvent(table(), true, key, Qt::NoModifier, {}, true);
-        QCOMPARE(shots(), 0);
+void KeysTest::heldKeysShootOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("shots");
+    // Events at their moments in ms: p a press, r a release, P and R the
+    // same flagged as repeats.
+    const QString flagged = QStringLiteral("p1000 P1500 P1530 P1560 r1600");
+    const QString x11 = QStringLiteral("p1000 r1500 p1500 r1530 p1530 R1560 P1560 r1600");
+    const QString pressesOnly = QStringLiteral("p1000 p1500 p1530 r1600");
+    const QString twoPresses = QStringLiteral("p1000 r1100 p1200 r1300");
+    for (const auto& [name, key] : {std::pair{"space", Qt::Key_Space}, std::pair{"return", Qt::Key_Return},
+                                    std::pair{"enter", Qt::Key_Enter}}) {
+        QTest::addRow("%s held, repeats flagged", name) << int(key) << flagged << 1;
+        QTest::addRow("%s held, X11 release and press pairs", name) << int(key) << x11 << 1;
+        QTest::addRow("%s held, presses only", name) << int(key) << pressesOnly << 1;
+        QTest::addRow("%s pressed twice", name) << int(key) << twoPresses << 2;
     }
-    QTest::simulateEvent(table(), true, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), false);
-    QCOMPARE(shots(), 1);
-    for (int i = 0; i < 5; ++i)
-        QTest::simulateEvent(table(), true, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-    QTest::simulateEvent(table(), false, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), false);
-    QCOMPARE(shots(), 1);
+    QTest::addRow("repeats of an Enter pressed elsewhere")
+        << int(Qt::Key_Return) << QStringLiteral("R1500 P1500 R1530 P1530 r1600") << 0;
+}
+
+// A held Space or Enter shoots once, on its fresh press, however the
+// platform reports its repeats; each fresh press shoots.
+void KeysTest::heldKeysShootOnce() {
+    QFETCH(int, key);
+    QFETCH(QString, events);
+    QFETCH(int, shots);
+    press(Qt::Key_Down);
+    for (const QString& e : events.split(u' ')) {
+        const bool isPress = e[0].toLower() == u'p';
+        QKeyEvent event(isPress ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(),
+                        e[0].isUpper());
+        event.setTimestamp(e.mid(1).toULongLong());
+        QApplication::sendEvent(table(), &event);
+    }
+    QCOMPARE(this->shots(), shots);
+}
+
+// A held arrow's repeats move the aim, however they are reported.
+void KeysTest::heldArrowsMove() {
+    press(Qt::Key_Down);
+    for (const bool flagged : {true, false})
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), flagged);
+            QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), flagged);
+            release.setTimestamp(2000 + static_cast<quint64>(i) * 30);
+            again.setTimestamp(release.timestamp());
+            QApplication::sendEvent(table(), &release);
+            QApplication::sendEvent(table(), &again);
+        }
+    QCOMPARE(aim(), QPointF(kStartX, kStartY + 10));
 }
 
 void KeysTest::keysShootAsTheDriverDoes_data() {
@@ -238,8 +275,16 @@ void KeysTest::enterClosingTheEndBoxDoesNotShoot() {
     QCoreApplication::processEvents();
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(window_->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("Shots : 0"));
-    QTest::simulateEvent(table(), true, Qt::Key_Return, Qt::NoModifier, {}, true);
-    QTest::simulateEvent(table(), false, Qt::Key_Return, Qt::NoModifier, {}, false);
+    // The Return still held repeats on X11 as a release and a press at
+    // one moment, unflagged.
+    for (quint64 t : {5000, 5030}) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        release.setTimestamp(t);
+        again.setTimestamp(t);
+        QApplication::sendEvent(table(), &release);
+        QApplication::sendEvent(table(), &again);
+    }
     QCOMPARE(shots(), 0);
     QCOMPARE(window_->game().state().ballsLeft, 9);
 }
