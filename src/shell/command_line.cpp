@@ -42,7 +42,7 @@ void print(std::FILE* to, const QString& text) {
 
 }  // namespace
 
-std::optional<int> answerCommandLine(int argc, char** argv) {
+std::optional<int> answerCommandLine(int argc, char** argv, QString* replayFile) {
     // Only for the parser's sake (the program's name in the usage line):
     // gone before QApplication is made.
     int count = argc;
@@ -53,6 +53,10 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Pocket billiards on an upright table with ten balls.\n\n"
+                       "Keys, with the table focused: the arrows aim (Shift: ten pixels a\n"
+                       "press), Space or Enter shoots. F2 starts a new game (and ends a\n"
+                       "replay), Ctrl+O opens a replay, Ctrl+S saves the game as one, F1\n"
+                       "shows the instructions.\n\n"
                        "The options every Qt program reads (-platform, -display, -style, ...)\n"
                        "are accepted too."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -61,6 +65,10 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A replay to play at the start (a .dulmar file saved by\n"
+                                                "Game > Save Replay...)."),
+                                 QStringLiteral("[FILE]"));
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -75,8 +83,8 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     QString error;
     if (!parser.parse(QCoreApplication::arguments()))
         error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+    else if (parser.positionalArguments().size() > 1)
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().at(1));
     if (!error.isEmpty()) {
         print(stderr, QStringLiteral("dulmar: %1 Try 'dulmar --help'.\n").arg(error));
         return 2;
@@ -89,6 +97,8 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
         print(stdout, QStringLiteral("dulmar %1\n").arg(QLatin1String(kVersion)));
         return 0;
     }
+    if (replayFile && !parser.positionalArguments().isEmpty())
+        *replayFile = parser.positionalArguments().constFirst();
     return std::nullopt;
 }
 

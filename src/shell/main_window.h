@@ -16,6 +16,7 @@
 #include "game/session.h"
 #include "look/look.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QLocale;
@@ -59,6 +60,17 @@ public:
     // itself (a replay's recorded answer): no call of endBoxClosed().
     std::function<void()> closeEndBox;
 
+    // --- Replays. A replay file opened or saved; false, with one message
+    // box saying why, when it could not be (the game in play untouched).
+    bool openReplay(const QString& path);
+    bool saveReplay(const QString& path);
+    // The file dialogs that ask for a file to open or save: an empty path
+    // is no file. Tests put in their own.
+    std::function<QString()> askReplayToOpen;
+    std::function<QString()> askReplayToSave;
+    // Shows a fault with a replay file; must not block, as showEndBox.
+    std::function<void(const QString& text)> showReplayError;
+
 public slots:
     void newGame();
     void showInstructions();
@@ -66,6 +78,9 @@ public slots:
     // Runs the ball ticks due by now and shows the table as they left it.
     void runDueTicks();
     void endBoxClosed();
+    // Game > Open Replay... and Game > Save Replay...
+    void openReplayFile();
+    void saveReplayFile();
     // Shows what the rules changed, asks for the game-end box when one is
     // due, and arms the ball clock for the next tick.
     void present();
@@ -89,6 +104,8 @@ private:
     QLineEdit* shotsBox_ = nullptr;
     QLineEdit* ballsLeftBox_ = nullptr;
     QLabel* clockLabel_ = nullptr;
+    QLabel* replayLabel_ = nullptr;  // shown while a replay plays
+    QAction* openReplayAction_ = nullptr;
     QTimer clockTimer_{this};
     // One timer for all ten balls, armed for the next tick that falls due.
     QTimer ballClock_{this};
@@ -97,6 +114,7 @@ private:
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
     QPointer<QMessageBox> endBox_;  // the box showEndBox put up, while open
+    bool playerAnsweredBox_ = false;
 };
 
 }  // namespace dulmar

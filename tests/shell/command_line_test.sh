@@ -25,7 +25,8 @@ while read -r name args; do
     if [ "$rc" -ne 0 ] || [ -s "$tmp/err" ]; then
         bad "$name" "status $rc, stderr: $(cat "$tmp/err")"
     elif [[ $name == help* ]] && ! { grep -q -- '--help' "$tmp/out" && grep -q -- '--version' "$tmp/out" &&
-        grep -q '^Usage: ' "$tmp/out" && grep -q -- '-platform' "$tmp/out"; }; then
+        grep -q '^Usage: .*\[FILE\]$' "$tmp/out" && grep -q -- '-platform' "$tmp/out" &&
+        grep -q 'Ctrl+O' "$tmp/out" && grep -q 'arrows' "$tmp/out"; }; then
         bad "$name" "the help does not list the options: $(cat "$tmp/out")"
     elif [[ $name == version* ]] && [ "$(cat "$tmp/out")" != "dulmar $version" ]; then
         bad "$name" "printed '$(cat "$tmp/out")', wanted 'dulmar $version'"
@@ -57,7 +58,7 @@ done <<'ROWS'
 unknown-long bogus --bogus
 unknown-short x -x
 unknown-after-help bogus --help --bogus
-stray-word foo foo
+stray-word-after-file bar foo.dulmar bar
 option-without-value -platform -platform
 ROWS
 
@@ -78,5 +79,6 @@ platform-two-dashes --platform offscreen
 style-and-reverse -platform offscreen -style fusion -reverse
 style-equals -platform offscreen -style=fusion
 geometry-and-title -platform offscreen -qwindowgeometry 483x503+0+0 -qwindowtitle x
+replay-file-that-is-missing -platform offscreen no-such-replay.dulmar
 ROWS
 exit $status

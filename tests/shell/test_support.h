@@ -48,6 +48,9 @@ public:
             if (!holdBoxes) endBoxClosed();
         };
         closeEndBox = [this] { ++boxesClosedByGame; };
+        askReplayToOpen = [this] { return replayPath; };
+        askReplayToSave = [this] { return replayPath; };
+        showReplayError = [this](const QString& text) { replayErrors << text; };
     }
     // The program's own modal box, which a test answers with keys.
     void useRealBoxes() {
@@ -85,6 +88,9 @@ public:
     QStringList boxes;
     bool holdBoxes = false;
     int boxesClosedByGame = 0;
+    // What the file dialogs answer, and the faults shown.
+    QString replayPath;
+    QStringList replayErrors;
     std::function<void(const QString&, const QString&)> realShowEndBox;
     std::function<void()> realCloseEndBox;
 };
