@@ -81,7 +81,10 @@ keys F2 $(times 25 shift+Up) $(times 17 shift+Left) shift+Left Return
 counter_is "$one" || fail "Return did not shoot"
 box=$(wait_window Dulmar)
 xdotool windowfocus --sync "$box"
-xdotool key Return
+# Held past the server's auto-repeat delay, as a player may.
+xdotool keydown Return
+sleep 1.2
+xdotool keyup Return
 wait_gone "$box"
 sleep 0.5
 [ "$(counter)" = "$none" ] || fail "the Return that answered the game-end box also shot"
