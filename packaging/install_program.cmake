@@ -12,7 +12,7 @@ endif()
 # The desktop entry starts the program by its full path, under whatever
 # prefix it is installed to.
 file(READ "${dulmar_desktop_entry}" entry)
-string(REPLACE "\nExec=dulmar\n" "\nExec=${CMAKE_INSTALL_PREFIX}/${dulmar_program_dir}/dulmar\n"
+string(REGEX REPLACE "\nExec=dulmar( |\n)" "\nExec=${CMAKE_INSTALL_PREFIX}/${dulmar_program_dir}/dulmar\\1"
        entry "${entry}")
 if(NOT entry MATCHES "\nExec=/")
   message(FATAL_ERROR "${dulmar_desktop_entry} has no line Exec=dulmar to complete")

@@ -21,13 +21,14 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 # with the tools that drive and photograph it, clang's fuzzer and
 # sanitizer runtime, clang-format for the layout check, the desktop's
 # validators, lintian, man, git for the test that follows the README
-# from a fresh clone, a Wayland compositor with a headless back end, and
+# from a fresh clone, shared-mime-info and GLib's gio for the replay file
+# type, a Wayland compositor with a headless back end, and
 # the cross compilers for 64-bit ARM and 32-bit x86 with qemu-user to run
 # what they build.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils appstream lintian man-db git
+  desktop-file-utils appstream lintian man-db git shared-mime-info libglib2.0-bin
   weston g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user"
 
 # What the web page needs: Emscripten (it brings Node.js and its system

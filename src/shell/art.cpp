@@ -48,6 +48,8 @@ QImage ballImage(int ball, qreal dpr) {
     return atHighestResolution(dpr, [ball](qreal d) { return look::ballPicture(ball, d); });
 }
 
+QImage aimMarkImage(qreal dpr) { return atHighestResolution(dpr, look::aimMarkPicture); }
+
 const QList<QRgb>& vgaPalette() {
     static const QList<QRgb> palette{
         qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),

@@ -33,6 +33,10 @@ QImage tablePicture(qreal devicePixelRatio);
 // same pixels as the web page's, at the ratio as tablePicture.
 QImage ballImage(int ball, qreal devicePixelRatio);
 
+// The keys' aim mark on a transparent 13 x 13 square, its centre at
+// (look::kAimMarkCentre, look::kAimMarkCentre), at the ratio as tablePicture.
+QImage aimMarkImage(qreal devicePixelRatio);
+
 // The 16-colour window icon at size x size pixels (32 or 16).
 QImage iconImage(int size);
 QIcon windowIcon();

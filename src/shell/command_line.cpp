@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -72,7 +73,7 @@ void print(std::FILE* to, const QString& text) {
 
 }  // namespace
 
-std::optional<int> answerCommandLine(int argc, char** argv) {
+std::optional<int> answerCommandLine(int argc, char** argv, QString* replayFile) {
     // Only for the parser's sake (the program's name in the usage line):
     // gone before QApplication is made.
     int count = argc;
@@ -83,6 +84,10 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Pocket billiards on an upright table with ten balls.\n\n"
+                       "Keys, with the table focused: the arrows aim (Shift: ten pixels a\n"
+                       "press), Space or Enter shoots. F2 starts a new game (and ends a\n"
+                       "replay), Ctrl+O opens a replay, Ctrl+S saves the game as one, F1\n"
+                       "shows the instructions.\n\n"
                        "The options every Qt program reads (-platform, -display, -style, ...)\n"
                        "are accepted too."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -91,6 +96,10 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A replay to play at the start (a .dulmar file saved by\n"
+                                                "Game > Save Replay...)."),
+                                 QStringLiteral("[FILE]"));
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -116,9 +125,9 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
             error = parser.errorText();
             if (error.endsWith(u'.')) error.chop(1);
         }
-    } else if (!parser.positionalArguments().isEmpty()) {
-        error =
-            QStringLiteral("Unexpected argument %1").arg(quoted(parser.positionalArguments().constFirst()));
+    } else if (parser.positionalArguments().size() > 1) {
+        // One word is the replay file; a second is a mistake.
+        error = QStringLiteral("Unexpected argument %1").arg(quoted(parser.positionalArguments().at(1)));
     } else {
         for (const char* name : kQtNameOptions)
             for (const QString& value : parser.values(QString::fromLatin1(name)))
@@ -139,6 +148,10 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
         print(stdout, QStringLiteral("dulmar %1\n").arg(QLatin1String(kVersion)));
         return 0;
     }
+    // The words were read as Latin-1 to keep their bytes: the file's name
+    // is made again from those bytes as the system names files.
+    if (replayFile && !parser.positionalArguments().isEmpty())
+        *replayFile = QFile::decodeName(parser.positionalArguments().constFirst().toLatin1());
     return std::nullopt;
 }
 

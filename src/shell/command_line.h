@@ -2,14 +2,17 @@
 // --help and --version answer on a machine without one.
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace dulmar {
 
 // Reads the command line. Returns the exit status when the program has
 // answered already (--help, --version: 0; a word it does not know: 2),
-// or nothing when the game is to start. Qt's own options (-platform,
+// or nothing when the game is to start, with the replay file named on the
+// command line, if any, in *replayFile. Qt's own options (-platform,
 // -display, -style, ...) are let through for QApplication to read.
-std::optional<int> answerCommandLine(int argc, char** argv);
+std::optional<int> answerCommandLine(int argc, char** argv, QString* replayFile = nullptr);
 
 }  // namespace dulmar

@@ -9,7 +9,9 @@
 #include "shell/platform_start.h"
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> answered = dulmar::answerCommandLine(argc, argv)) return *answered;
+    QString replayFile;
+    if (const std::optional<int> answered = dulmar::answerCommandLine(argc, argv, &replayFile))
+        return *answered;
 
     // Whatever platform Qt settles on, a failure to open it is one line
     // and status 1 rather than an abort.
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
 
     dulmar::MainWindow window;
     window.show();
+    // A file that cannot be played is a message over the game, as when
+    // opened from the menu: a desktop that opened it shows no terminal.
+    if (!replayFile.isEmpty()) window.openReplay(replayFile);
     dulmar::platform::quitWhenDestroyed(&window);
     return QApplication::exec();
 }

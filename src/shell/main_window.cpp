@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -10,13 +13,18 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTime>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <variant>
 
+#include "game/quote.h"
+#include "game/recording.h"
 #include "look/look.h"
 #include "shell/about_box.h"
 #include "shell/art.h"
@@ -159,7 +167,7 @@ MainWindow::MainWindow(QWidget* parent)
     client->setPalette(clientPalette);
     setCentralWidget(client);
 
-    table_ = new TableView(game_.table(), client);
+    table_ = new TableView(session_.game().table(), client);
     table_->setObjectName(QStringLiteral("PicBk"));
     table_->setGeometry(QRect(QPoint(look::kTableBox.x, look::kTableBox.y), table_->sizeHint()));
 
@@ -168,6 +176,10 @@ MainWindow::MainWindow(QWidget* parent)
     shotsBox_ = makeTextBox(client, look::kShotsPanel);
     ballsLeftBox_ = makeTextBox(client, look::kBallsLeftPanel);
     clockLabel_ = makeLabel(client, look::kClockPanel, Qt::AlignCenter);
+    replayLabel_ = makeLabel(client, look::kReplayPanel, Qt::AlignLeft | Qt::AlignTop);
+    replayLabel_->setWordWrap(true);
+    replayLabel_->setText(tr(look::kReplayText));
+    replayLabel_->hide();
 
     buildMenus();
     makeAccessible();
@@ -175,6 +187,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
     connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
+    connect(table_, &TableView::aimKey, this, &MainWindow::moveAim);
+    // Space and Enter shoot exactly as a double-click at the aim point.
+    connect(table_, &TableView::shootKey, this, &MainWindow::shoot);
 
     elapsed_.start();
     clock_ = [this] { return elapsed_.elapsed(); };
@@ -188,7 +203,36 @@ MainWindow::MainWindow(QWidget* parent)
         QMessageBox* box = makeMessageBox(this, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
-        connect(box, &QDialog::finished, this, &MainWindow::endBoxClosed);
+        connect(box, &QDialog::finished, this, [this] {
+            endBox_ = nullptr;
+            endBoxClosed();
+        });
+        endBox_ = box;
+        box->show();
+    };
+    closeEndBox = [this] {
+        if (!endBox_) return;
+        QMessageBox* box = endBox_;
+        endBox_ = nullptr;
+        disconnect(box, &QDialog::finished, this, nullptr);
+        box->close();
+    };
+
+    const QString filter = tr("Dulmar replays (*.%1)").arg(QLatin1String(kReplayExtension));
+    askReplayToOpen = [this, filter] {
+        return QFileDialog::getOpenFileName(this, tr("Open Replay"), QString(), filter);
+    };
+    askReplayToSave = [this, filter] {
+        QFileDialog dialog(this, tr("Save Replay"), QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QLatin1String(kReplayExtension));
+        dialog.selectFile(QLatin1String(kReplayDefaultName));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    showReplayError = [this](const QString& text) {
+        QMessageBox* box = makeMessageBox(this, QString::fromLatin1(kEndBoxTitle), text);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
         box->show();
     };
 
@@ -208,11 +252,13 @@ void MainWindow::makeAccessible() {
     // Marked before they are named: naming one already makes its interface.
     infoLabel_->setProperty(kCaptionProperty, true);
     clockLabel_->setProperty(kCaptionProperty, true);
+    replayLabel_->setProperty(kCaptionProperty, true);
     describe(table_, look::kTableName, look::kTableDescription);
     describe(infoLabel_, look::kInfoPanel);
     describe(shotsBox_, look::kShotsPanel);
     describe(ballsLeftBox_, look::kBallsLeftPanel);
     describe(clockLabel_, look::kClockPanel);
+    describe(replayLabel_, look::kReplayPanel);
 
     // The keyboard starts on the table rather than in the shot counter,
     // whose blinking caret would look like something to type into.
@@ -233,6 +279,14 @@ void MainWindow::buildMenus() {
     newAction->setObjectName(QStringLiteral("mnuNew"));
     newAction->setShortcut(Qt::Key_F2);
     connect(newAction, &QAction::triggered, this, &MainWindow::newGame);
+    openReplayAction_ = gameMenu->addAction(tr("&Open Replay..."));
+    openReplayAction_->setObjectName(QStringLiteral("mnuOpenReplay"));
+    openReplayAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openReplayAction_, &QAction::triggered, this, &MainWindow::openReplayFile);
+    QAction* saveReplayAction = gameMenu->addAction(tr("&Save Replay..."));
+    saveReplayAction->setObjectName(QStringLiteral("mnuSaveReplay"));
+    saveReplayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(saveReplayAction, &QAction::triggered, this, &MainWindow::saveReplayFile);
     gameMenu->addSeparator()->setObjectName(QStringLiteral("o"));
     QAction* exitAction = gameMenu->addAction(tr("E&xit"));
     exitAction->setObjectName(QStringLiteral("mnuExit"));
@@ -262,35 +316,120 @@ void MainWindow::newGame() { play(Input::newGame(clock_())); }
 
 void MainWindow::aim(float x, float y) { play(Input::aim(clock_(), x, y)); }
 
+void MainWindow::moveAim(int dx, int dy) {
+    session_.moveAim(dx, dy, clock_());
+    present();
+}
+
 void MainWindow::shoot() { play(Input::shoot(clock_())); }
 
 void MainWindow::runDueTicks() { play(Input::time(clock_())); }
 
-void MainWindow::endBoxClosed() { play(Input::endBoxClosed(clock_())); }
+void MainWindow::endBoxClosed() {
+    playerAnsweredBox_ = true;
+    play(Input::endBoxClosed(clock_()));
+    playerAnsweredBox_ = false;
+}
 
 void MainWindow::play(const Input& in) {
-    game_.apply(in);
+    session_.play(in);
     present();
 }
 
 void MainWindow::present() {
-    const Changes c = game_.takeChanges();
+    Game& game = session_.game();
+    const Changes c = game.takeChanges();
     if (c.balls != 0) table_->ballsChanged(c.balls);
     if (c.lines) table_->linesChanged();
-    if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game_.text(TextId::Shots)));
+    if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game.text(TextId::Shots)));
     if (c.text(TextId::BallsLeft))
-        ballsLeftBox_->setText(QString::fromStdString(game_.text(TextId::BallsLeft)));
-    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game_.text(TextId::Info)));
+        ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
+    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game.text(TextId::Info)));
+    // A replay answers its box itself; the one on the screen goes with it.
+    if (c.endBoxClosed && !playerAnsweredBox_) closeEndBox();
     // Last, as a box that a test answers at once starts the next game here.
-    if (c.endBoxOpened && game_.endBoxOpen())
+    if (c.endBoxOpened && game.endBoxOpen())
         showEndBox(
-            QString::fromUtf8(game_.endBoxText().data(), static_cast<qsizetype>(game_.endBoxText().size())),
+            QString::fromUtf8(game.endBoxText().data(), static_cast<qsizetype>(game.endBoxText().size())),
             QString::fromLatin1(kEndBoxTitle));
+    replayLabel_->setVisible(session_.replaying());
+    // A replay would take the game from under the box the player answers.
+    openReplayAction_->setEnabled(!game.endBoxOpen());
+    showKeyAim();
     armBallClock();
 }
 
+void MainWindow::openReplayFile() {
+    const QString path = askReplayToOpen();
+    if (!path.isEmpty()) openReplay(path);
+}
+
+void MainWindow::saveReplayFile() {
+    const QString path = askReplayToSave();
+    if (!path.isEmpty()) saveReplay(path);
+}
+
+namespace {
+
+// A file's name as a message shows it, quoted as every outside word is.
+QString quotedName(const QString& path) {
+    return QString::fromStdString(quoteWord(QFileInfo(path).fileName().toStdString()));
+}
+
+}  // namespace
+
+bool MainWindow::openReplay(const QString& path) {
+    if (session_.game().endBoxOpen()) return false;
+    const auto refuse = [&](const QString& reason) {
+        showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(path), reason));
+        return false;
+    };
+    QFile file(path);
+    if (QFileInfo(path).isDir()) return refuse(tr("it is a folder."));
+    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QLatin1Char('.'));
+    // One byte more than a replay may hold tells a file that is too large
+    // without reading it all.
+    const QByteArray bytes = file.read(static_cast<qint64>(kReplayMaxBytes) + 1);
+    if (file.error() != QFileDevice::NoError) return refuse(file.errorString() + QLatin1Char('.'));
+    if (static_cast<std::size_t>(bytes.size()) > kReplayMaxBytes)
+        return refuse(tr("larger than %1 KiB, so no replay.").arg(kReplayMaxBytes / 1024));
+    const auto read = readReplay(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (const auto* error = std::get_if<ReplayError>(&read))
+        return refuse(QString::fromStdString(error->message()) + QLatin1Char('.'));
+    session_.startReplay(std::get<Recording>(read), clock_());
+    present();
+    return true;
+}
+
+bool MainWindow::saveReplay(const QString& path) {
+    const std::string text = writeReplay(session_.recording());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+        file.commit())
+        return true;
+    showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), file.errorString()));
+    return false;
+}
+
+void MainWindow::showKeyAim() {
+    const bool shown = session_.keyAimShown();
+    table_->setAimMark(shown, session_.aimX(), session_.aimY());
+    // Words for a screen reader, once the balls stand still: a rolling
+    // white ball would make them stale at once.
+    QString description = QCoreApplication::translate("dulmar::MainWindow", look::kTableDescription);
+    if (shown) {
+        if (session_.game().nextDue() != kNever) return;
+        description = QString::fromStdString(session_.aimDescription());
+    }
+    if (table_->accessibleDescription() == description) return;
+    // Qt tells a screen reader of the change itself.
+    table_->setAccessibleDescription(description);
+}
+
 void MainWindow::armBallClock() {
-    const std::int64_t due = game_.nextDueOnFrontEndClock();
+    // A replay's next record is due too, not only the next tick.
+    const std::int64_t due = session_.nextDueOnFrontEndClock();
     if (due == kNever) {
         ballClock_.stop();
         return;

@@ -1,21 +1,26 @@
-// The main window. It lays out the controls, owns the game, turns menu,
-// mouse and clock events into calls of the rules, and shows what changed.
+// The main window. It lays out the controls, owns the player's session
+// (the game, its recording, the keys' aim and a replay), turns menu,
+// mouse, key and clock events into calls of it, and shows what changed.
 // It holds no game rule of its own.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
 
 #include "game/game.h"
+#include "game/session.h"
 #include "look/look.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QLocale;
+class QMessageBox;
 
 namespace dulmar {
 
@@ -39,9 +44,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const Game& game() const { return game_; }
+    const Game& game() const { return session_.game(); }
     // For tests that set up a position; call present() after a change.
-    Game& game() { return game_; }
+    Game& game() { return session_.game(); }
+    // The game with its recording, the keys' aim and a replay.
+    const Session& session() const { return session_; }
 
     // The clock that drives the ball ticks, in milliseconds; a test puts its
     // own in, so that the table follows the time it gives.
@@ -49,6 +56,20 @@ public:
     // Shows the game-end box. It must not block: the game goes on when
     // endBoxClosed() is called. Tests put in one that answers at once.
     std::function<void(const QString& text, const QString& title)> showEndBox;
+    // Takes down the box showEndBox put up when the game answered it
+    // itself (a replay's recorded answer): no call of endBoxClosed().
+    std::function<void()> closeEndBox;
+
+    // --- Replays. A replay file opened or saved; false, with one message
+    // box saying why, when it could not be (the game in play untouched).
+    bool openReplay(const QString& path);
+    bool saveReplay(const QString& path);
+    // The file dialogs that ask for a file to open or save: an empty path
+    // is no file. Tests put in their own.
+    std::function<QString()> askReplayToOpen;
+    std::function<QString()> askReplayToSave;
+    // Shows a fault with a replay file; must not block, as showEndBox.
+    std::function<void(const QString& text)> showReplayError;
 
 public slots:
     void newGame();
@@ -57,6 +78,9 @@ public slots:
     // Runs the ball ticks due by now and shows the table as they left it.
     void runDueTicks();
     void endBoxClosed();
+    // Game > Open Replay... and Game > Save Replay...
+    void openReplayFile();
+    void saveReplayFile();
     // Shows what the rules changed, asks for the game-end box when one is
     // due, and arms the ball clock for the next tick.
     void present();
@@ -68,16 +92,20 @@ private:
     void buildMenus();
     void makeAccessible();
     void aim(float x, float y);
+    void moveAim(int dx, int dy);
     void shoot();
+    void showKeyAim();
     void play(const Input& in);
     void armBallClock();
 
-    Game game_;
+    Session session_;
     TableView* table_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QLineEdit* shotsBox_ = nullptr;
     QLineEdit* ballsLeftBox_ = nullptr;
     QLabel* clockLabel_ = nullptr;
+    QLabel* replayLabel_ = nullptr;  // shown while a replay plays
+    QAction* openReplayAction_ = nullptr;
     QTimer clockTimer_{this};
     // One timer for all ten balls, armed for the next tick that falls due.
     QTimer ballClock_{this};
@@ -85,6 +113,8 @@ private:
     std::function<std::int64_t()> clock_;
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
+    QPointer<QMessageBox> endBox_;  // the box showEndBox put up, while open
+    bool playerAnsweredBox_ = false;
 };
 
 }  // namespace dulmar

@@ -1,5 +1,6 @@
 #include "shell/table_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/session.h"
 #include "shell/art.h"
 
 namespace dulmar {
@@ -25,6 +27,16 @@ QRect ballArea(float left, float top, qreal dpr) {
     return QRectF(snap(left, dpr) + TableView::kBorder, snap(top, dpr) + TableView::kBorder, art::kBallSize,
                   art::kBallSize)
         .toAlignedRect();
+}
+
+// The keys that shoot, each as one bit of the set of those held.
+unsigned shootKeyBit(int key) {
+    switch (key) {
+        case Qt::Key_Space: return 1;
+        case Qt::Key_Return: return 2;
+        case Qt::Key_Enter: return 4;
+        default: return 0;
+    }
 }
 
 QColor lineColour(const Line& l) { return QColor::fromRgb(static_cast<QRgb>(l.rgb) | 0xFF000000u); }
@@ -103,11 +115,31 @@ void TableView::linesChanged() {
     update(linesShown_);
 }
 
+// The mark's square, placed like a ball: its centre on the aim point, at
+// the nearest device pixel.
+QRect TableView::aimMarkArea(qreal dpr) const {
+    const auto corner = [](float v) { return v - static_cast<float>(look::kAimMarkCentre); };
+    return QRectF(snap(corner(aimX_), dpr) + kBorder, snap(corner(aimY_), dpr) + kBorder, look::kAimMarkSize,
+                  look::kAimMarkSize)
+        .toAlignedRect();
+}
+
+void TableView::setAimMark(bool shown, float x, float y) {
+    if (shown == aimMarkShown_ && (!shown || (x == aimX_ && y == aimY_))) return;
+    const qreal dpr = devicePixelRatioF();
+    if (aimMarkShown_) update(aimMarkArea(dpr));
+    aimMarkShown_ = shown;
+    aimX_ = x;
+    aimY_ = y;
+    if (aimMarkShown_) update(aimMarkArea(dpr));
+}
+
 void TableView::rebuildArt(qreal dpr) {
     artDpr_ = dpr;
     picture_ = QPixmap::fromImage(art::tablePicture(dpr));
     for (int n = 1; n <= kBalls; ++n)
         ballArt_[static_cast<std::size_t>(n - 1)] = QPixmap::fromImage(art::ballImage(n, dpr));
+    aimMarkArt_ = QPixmap::fromImage(art::aimMarkImage(dpr));
 }
 
 void TableView::paintEvent(QPaintEvent* event) {
@@ -141,6 +173,14 @@ void TableView::paintEvent(QPaintEvent* event) {
         p.drawPixmap(QPointF(snap(b.left, dpr) + table.left(), snap(b.top, dpr) + table.top()),
                      ballArt_[static_cast<std::size_t>(n - 1)]);
     }
+
+    // Over the balls: the mark must show on every one of them.
+    if (aimMarkShown_ && event->region().intersects(aimMarkArea(dpr))) {
+        const qreal corner = look::kAimMarkCentre;
+        p.drawPixmap(QPointF(snap(aimX_ - static_cast<float>(corner), dpr) + table.left(),
+                             snap(aimY_ - static_cast<float>(corner), dpr) + table.top()),
+                     aimMarkArt_);
+    }
 }
 
 void TableView::mouseMoveEvent(QMouseEvent* event) {
@@ -154,6 +194,54 @@ void TableView::mouseMoveEvent(QMouseEvent* event) {
 void TableView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (contentsRect().contains(event->position().toPoint())) emit doubleClicked();
     QFrame::mouseDoubleClickEvent(event);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+    // Shortcuts with Ctrl or Alt belong to the menus.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const int step = event->modifiers() & Qt::ShiftModifier ? kKeyAimBigStep : kKeyAimStep;
+    switch (event->key()) {
+        case Qt::Key_Left: emit aimKey(-step, 0); break;
+        case Qt::Key_Right: emit aimKey(step, 0); break;
+        case Qt::Key_Up: emit aimKey(0, -step); break;
+        case Qt::Key_Down: emit aimKey(0, step); break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // A held key repeats its press: only a fresh one shoots, so
+            // that holding Enter past a game-end box fires nothing. X11
+            // sends a repeat as a release and a press at the same moment,
+            // which Qt flags only when both are queued already; and a
+            // press of a key held since the last one is a repeat too.
+            const unsigned bit = shootKeyBit(event->key());
+            const bool repeat = event->isAutoRepeat() || (heldShootKeys_ & bit) != 0 ||
+                                (event->key() == lastRelease_.key && event->timestamp() == lastRelease_.at);
+            heldShootKeys_ |= bit;
+            if (!repeat) emit shootKey();
+            break;
+        }
+        default: QFrame::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void TableView::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) {
+        const unsigned bit = shootKeyBit(event->key());
+        heldShootKeys_ &= ~bit;
+        lastRelease_ = {event->key(), event->timestamp()};
+    }
+    QFrame::keyReleaseEvent(event);
+}
+
+void TableView::focusOutEvent(QFocusEvent* event) {
+    // The release of a key held now goes elsewhere.
+    heldShootKeys_ = 0;
+    QFrame::focusOutEvent(event);
 }
 
 }  // namespace dulmar

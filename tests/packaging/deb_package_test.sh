@@ -57,6 +57,7 @@ id=io.github.dulmar.Dulmar
 has '-rwxr-xr-x' usr/games/dulmar
 has '-rw-r--r--' "usr/share/applications/$id.desktop"
 has '-rw-r--r--' "usr/share/metainfo/$id.metainfo.xml"
+has '-rw-r--r--' "usr/share/mime/packages/$id.xml"
 for size in 16 32 48 64 128 256; do
     has '-rw-r--r--' "usr/share/icons/hicolor/${size}x$size/apps/$id.png"
 done
@@ -66,7 +67,8 @@ has '-rw-r--r--' usr/share/doc/dulmar/copyright
 has '-rw-r--r--' usr/share/doc/dulmar/changelog.gz
 # Nothing that belongs to the build or the tests, and no lintian override:
 # the package is clean without one.
-others=$(grep -vE '^d' "$tmp/contents" | grep -vE '\./usr/(games/dulmar|share/(applications|metainfo|icons/hicolor|man/man6|doc/dulmar)/)')
+others=$(grep -vE '^d' "$tmp/contents" |
+    grep -vE '\./usr/(games/dulmar|share/(applications|metainfo|mime/packages|icons/hicolor|man/man6|doc/dulmar)/)')
 [ -z "$others" ] || check "unexpected files in the package: $others"
 
 # Unpacked, the files are what they claim to be.
@@ -80,8 +82,8 @@ fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/$id.desktop" || check "the desktop entry is not valid"
 fi
-# By its full path: /usr/games is not on every PATH.
-grep -qx "Exec=/usr/games/dulmar" "$root/usr/share/applications/$id.desktop" ||
+# By its full path: /usr/games is not on every PATH; with the file it opens.
+grep -qx "Exec=/usr/games/dulmar %f" "$root/usr/share/applications/$id.desktop" ||
     check "the desktop entry does not start /usr/games/dulmar: $(grep Exec= "$root/usr/share/applications/$id.desktop")"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || check "the desktop entry does not name the icon $id"
 for size in 16 32 48 64 128 256; do

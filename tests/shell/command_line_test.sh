@@ -25,7 +25,8 @@ while read -r name args; do
     if [ "$rc" -ne 0 ] || [ -s "$tmp/err" ]; then
         bad "$name" "status $rc, stderr: $(cat "$tmp/err")"
     elif [[ $name == help* ]] && ! { grep -q -- '--help' "$tmp/out" && grep -q -- '--version' "$tmp/out" &&
-        grep -q '^Usage: ' "$tmp/out" && grep -q -- '-platform' "$tmp/out"; }; then
+        grep -q '^Usage: .*\[FILE\]$' "$tmp/out" && grep -q -- '-platform' "$tmp/out" &&
+        grep -q 'Ctrl+O' "$tmp/out" && grep -q 'arrows' "$tmp/out"; }; then
         bad "$name" "the help does not list the options: $(cat "$tmp/out")"
     elif [[ $name == version* ]] && [ "$(cat "$tmp/out")" != "dulmar $version" ]; then
         bad "$name" "printed '$(cat "$tmp/out")', wanted 'dulmar $version'"
@@ -57,13 +58,14 @@ done <<'ROWS'
 unknown-long bogus --bogus
 unknown-short x -x
 unknown-after-help bogus --help --bogus
-stray-word foo foo
+stray-word-after-file bar foo.dulmar bar
 option-without-value -platform -platform
 ROWS
 
 # Words from outside as the error line quotes them, whatever they hold:
 # their first 40 bytes, then "...", control bytes and invalid UTF-8 as
-# \xNN, one line always, nothing on stdout, status 2. Qt's options that
+# \xNN, one line always, nothing on stdout, status 2. The first word is the
+# replay file; a second is the mistake shown. Qt's options that
 # name something are checked before Qt reads them, as Qt would echo them raw.
 long=$(head -c 100000 /dev/zero | tr '\0' y)
 forty=$(head -c 40 /dev/zero | tr '\0' y)
@@ -79,13 +81,13 @@ quoted() {  # name, the whole stderr wanted, then the arguments
     fi
 }
 help="(try 'dulmar --help')"
-quoted "escape and newline" "dulmar: Unexpected argument '\x1b[31mred\x0asecond' $help" $'\e[31mred\nsecond'
+quoted "escape and newline" "dulmar: Unexpected argument '\x1b[31mred\x0asecond' $help" game.dulmar $'\e[31mred\nsecond'
 quoted "an option with an escape" "dulmar: Unknown option '\x1b[2J' $help" $'--\e[2J'
-quoted "100 kB argument" "dulmar: Unexpected argument '$forty'... $help" "$long"
+quoted "100 kB argument" "dulmar: Unexpected argument '$forty'... $help" game.dulmar "$long"
 quoted "100 kB option" "dulmar: Unknown option '$forty'... $help" "--$long"
-quoted "invalid UTF-8" "dulmar: Unexpected argument 'caf\xe9 \xc3(' $help" $'caf\xe9 \xc3('
-quoted "a C1 control" "dulmar: Unexpected argument 'a\xc2\x9bb' $help" $'a\xc2\x9bb'
-quoted "valid UTF-8 stays" "dulmar: Unexpected argument 'café ♠' $help" 'café ♠'
+quoted "invalid UTF-8" "dulmar: Unexpected argument 'caf\xe9 \xc3(' $help" game.dulmar $'caf\xe9 \xc3('
+quoted "a C1 control" "dulmar: Unexpected argument 'a\xc2\x9bb' $help" game.dulmar $'a\xc2\x9bb'
+quoted "valid UTF-8 stays" "dulmar: Unexpected argument 'café ♠' $help" game.dulmar 'café ♠'
 quoted "-platform with a newline" "dulmar: Bad value 'nope\x0aINJECTED' for option 'platform' $help" \
     -platform $'nope\nINJECTED'
 quoted "-platform= with invalid UTF-8" "dulmar: Bad value 'xcb\xff' for option 'platform' $help" \
@@ -113,5 +115,6 @@ platform-two-dashes --platform offscreen
 style-and-reverse -platform offscreen -style fusion -reverse
 style-equals -platform offscreen -style=fusion
 geometry-and-title -platform offscreen -qwindowgeometry 483x503+0+0 -qwindowtitle x
+replay-file-that-is-missing -platform offscreen no-such-replay.dulmar
 ROWS
 exit $status

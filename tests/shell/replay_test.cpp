@@ -26,16 +26,16 @@ struct PlayerEvent {
     enum Kind { Aim, Shoot, NewGame } kind;
     int x = 0, y = 0;
 };
-using Recording = std::vector<PlayerEvent>;
+using Events = std::vector<PlayerEvent>;
 
 // Aims at (x, y) and shoots a little later, as a hand does.
-void shot(Recording& r, std::int64_t at, int x, int y) {
+void shot(Events& r, std::int64_t at, int x, int y) {
     r.push_back({at, PlayerEvent::Aim, x, y});
     r.push_back({at + 130, PlayerEvent::Shoot});
 }
 
-Recording breakAndPlay() {
-    Recording r;
+Events breakAndPlay() {
+    Events r;
     shot(r, 400, 160, 440);  // the break, straight up
     shot(r, 2600, 20, 20);   // while balls still roll: a weak shot
     shot(r, 5200, 300, 300);
@@ -46,17 +46,17 @@ Recording breakAndPlay() {
 
 // A shot that sinks the white ball: the game-end box, then a new game
 // that the player opens with another shot.
-Recording whiteLost() {
-    Recording r;
+Events whiteLost() {
+    Events r;
     shot(r, 300, 0, 150);
     shot(r, 7000, 170, 450);
     return r;
 }
 
 // A seeded stream of aims and shots, some in quick succession.
-Recording randomPlay(quint32 seed) {
+Events randomPlay(quint32 seed) {
     QRandomGenerator rng(seed);
-    Recording r;
+    Events r;
     std::int64_t t = 0;
     for (int i = 0; i < 40; ++i) {
         t += rng.bounded(1, 900);
@@ -73,7 +73,7 @@ Recording randomPlay(quint32 seed) {
 
 // The same input as a driver script: each line first runs the time up to
 // its moment.
-QByteArray asScript(const Recording& r, std::int64_t end) {
+QByteArray asScript(const Events& r, std::int64_t end) {
     QByteArray script;
     std::int64_t now = 0;
     for (const PlayerEvent& in : r) {
@@ -113,9 +113,9 @@ void ReplayTest::windowShowsWhatTheDriverPrints_data() {
 void ReplayTest::windowShowsWhatTheDriverPrints() {
     QFETCH(int, recording);
     QFETCH(int, endMs);
-    const Recording r = recording == 0  ? breakAndPlay()
-                        : recording < 0 ? whiteLost()
-                                        : randomPlay(static_cast<quint32>(recording));
+    const Events r = recording == 0  ? breakAndPlay()
+                     : recording < 0 ? whiteLost()
+                                     : randomPlay(static_cast<quint32>(recording));
 
     QProcess sim;
     sim.start(QStringLiteral(DULMAR_SIM), {});

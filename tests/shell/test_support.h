@@ -41,10 +41,21 @@ class TestWindow : public MainWindow {
 public:
     TestWindow() {
         setClock([this] { return now; });
+        realShowEndBox = showEndBox;
+        realCloseEndBox = closeEndBox;
         showEndBox = [this](const QString& text, const QString& title) {
             boxes << title + QLatin1String(": ") + text;
             if (!holdBoxes) endBoxClosed();
         };
+        closeEndBox = [this] { ++boxesClosedByGame; };
+        askReplayToOpen = [this] { return replayPath; };
+        askReplayToSave = [this] { return replayPath; };
+        showReplayError = [this](const QString& text) { replayErrors << text; };
+    }
+    // The program's own modal box, which a test answers with keys.
+    void useRealBoxes() {
+        showEndBox = realShowEndBox;
+        closeEndBox = realCloseEndBox;
     }
     TableView* table() { return findChild<TableView*>(QStringLiteral("PicBk")); }
 
@@ -52,8 +63,8 @@ public:
     // due on the way, as its precise timer does.
     void advance(std::int64_t ms) {
         const std::int64_t end = now + ms;
-        for (std::int64_t due = game().nextDueOnFrontEndClock(); due <= end;
-             due = game().nextDueOnFrontEndClock()) {
+        for (std::int64_t due = session().nextDueOnFrontEndClock(); due <= end;
+             due = session().nextDueOnFrontEndClock()) {
             now = due;
             runDueTicks();
         }
@@ -76,6 +87,12 @@ public:
     std::int64_t now = 0;
     QStringList boxes;
     bool holdBoxes = false;
+    int boxesClosedByGame = 0;
+    // What the file dialogs answer, and the faults shown.
+    QString replayPath;
+    QStringList replayErrors;
+    std::function<void(const QString&, const QString&)> realShowEndBox;
+    std::function<void()> realCloseEndBox;
 };
 
 // Runs inspect on the next modal widget as soon as it is up. inspect must

@@ -334,6 +334,8 @@ void WindowTest::menus() {
     }
     const QStringList expected{"mnuGame &Game",
                                "mnuNew &New F2",
+                               "mnuOpenReplay &Open Replay... Ctrl+O",
+                               "mnuSaveReplay &Save Replay... Ctrl+S",
                                "o -",
                                "mnuExit E&xit",
                                "mnuHelp &Help",

@@ -1,0 +1,281 @@
+// Replay files in the window, on the offscreen platform and a clock the
+// test drives: a game saved by Game > Save Replay... and opened by Game >
+// Open Replay... plays to the same state, with its game-end box, while the
+// table takes no aim or shot and the replay label shows; F2 ends it; at
+// its end the player plays on. A bad file is one message and leaves the
+// game in play as it was.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "game/quote.h"
+#include "game/recording.h"
+#include "game/state_json.h"
+#include "test_support.h"
+
+using namespace dulmar;
+
+namespace {
+
+// The dump without its time: a replay ends at its own moment of the
+// window's clock.
+QByteArray stateOf(const Game& game) {
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(dumpJson(game))).object();
+    o.remove(QStringLiteral("time"));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void trigger(QWidget* window, const char* action) {
+    auto* a = window->findChild<QAction*>(QLatin1String(action));
+    QVERIFY2(a, action);
+    a->trigger();
+}
+
+QByteArray fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class ReplayFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void savedGamePlaysBackTheSame();
+    void replayShowsAndAnswersItsEndBox();
+    void newGameEndsTheReplay();
+    void badFilesAreOneMessage_data();
+    void badFilesAreOneMessage();
+    void noReplayWhileTheEndBoxIsOpen();
+    void aFileThatCannotBeWrittenIsOneMessage();
+
+private:
+    QLabel* replayLabel() { return window_->findChild<QLabel*>(QStringLiteral("replayLabel")); }
+    // A game with pointer and key aims, a shot while balls roll; saved to
+    // `path` at its end. Returns the state it ended in.
+    QByteArray playAndSave(const QString& path);
+    // Runs the window's clock until the replay has ended.
+    void playToTheEnd() {
+        for (int i = 0; i < 1000 && window_->session().replaying(); ++i) window_->advance(100);
+        QVERIFY(!window_->session().replaying());
+    }
+
+    std::unique_ptr<TestWindow> window_;
+    QTemporaryDir dir_;
+};
+
+void ReplayFileTest::init() {
+    window_ = std::make_unique<TestWindow>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ReplayFileTest::cleanup() { window_.reset(); }
+
+QByteArray ReplayFileTest::playAndSave(const QString& path) {
+    window_->advance(700);
+    window_->shootFrom(160, 440);
+    window_->advance(1500);
+    QTest::keyClick(window_->table(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(window_->table(), Qt::Key_Left, Qt::ShiftModifier);
+    window_->advance(40);
+    QTest::keyClick(window_->table(), Qt::Key_Space);
+    window_->advance(6000);
+    window_->shootFrom(300, 200);
+    window_->advance(4321);
+    window_->replayPath = path;
+    trigger(window_.get(), "mnuSaveReplay");
+    return stateOf(window_->game());
+}
+
+void ReplayFileTest::savedGamePlaysBackTheSame() {
+    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    const QByteArray played = playAndSave(path);
+    QVERIFY(window_->replayErrors.isEmpty());
+    QVERIFY(fileText(path).startsWith("dulmar-replay 1\nrules 1\n"));
+    QCOMPARE(window_->game().state().shotCount, 3);
+
+    // Another game in between, which the replay replaces.
+    trigger(window_.get(), "mnuNew");
+    window_->shootFrom(100, 100);
+    window_->advance(500);
+    QVERIFY(!replayLabel()->isVisible());
+    trigger(window_.get(), "mnuOpenReplay");
+    QVERIFY(window_->replayErrors.isEmpty());
+    QVERIFY(window_->session().replaying());
+    QVERIFY(replayLabel()->isVisible());
+    QCOMPARE(replayLabel()->text(), QString::fromLatin1(look::kReplayText));
+    QCOMPARE(window_->game().state().shotCount, 0);
+
+    // The table takes no aim or shot meanwhile, by pointer or keys.
+    window_->advance(1000);
+    window_->shootFrom(300, 20);
+    QTest::keyClick(window_->table(), Qt::Key_Up);
+    QTest::keyClick(window_->table(), Qt::Key_Return);
+    QVERIFY(!window_->session().keyAimShown());
+    window_->advance(2000);
+    QCOMPARE(window_->game().state().shotCount, 2);
+
+    playToTheEnd();
+    QCOMPARE(stateOf(window_->game()), played);
+    QVERIFY(!replayLabel()->isVisible());
+    // The player plays on from where it stands.
+    window_->shootFrom(150, 150);
+    QCOMPARE(window_->game().state().shotCount, 4);
+}
+
+// The replay's box comes up where the game ended, and goes when the
+// recording answers it; the new game then stands as it did.
+void ReplayFileTest::replayShowsAndAnswersItsEndBox() {
+    // The white ball into the left middle pocket; the box is answered a
+    // moment after it came up, as a player does.
+    window_->holdBoxes = true;
+    window_->advance(300);
+    window_->shootFrom(0, 150);
+    for (int i = 0; i < 100 && window_->boxes.isEmpty(); ++i) window_->advance(50);
+    QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
+    window_->advance(800);
+    window_->endBoxClosed();
+    window_->advance(500);
+    const QString path = dir_.filePath(QStringLiteral("lost.dulmar"));
+    window_->replayPath = path;
+    trigger(window_.get(), "mnuSaveReplay");
+    QVERIFY(fileText(path).contains("\nbox "));
+    const QByteArray ended = stateOf(window_->game());
+
+    window_->boxes.clear();
+    QVERIFY(window_->openReplay(path));
+    for (int i = 0; i < 100 && window_->boxes.isEmpty(); ++i) window_->advance(50);
+    QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
+    QCOMPARE(window_->boxesClosedByGame, 0);
+    playToTheEnd();
+    QCOMPARE(window_->boxesClosedByGame, 1);
+    QVERIFY(!window_->game().endBoxOpen());
+    QCOMPARE(stateOf(window_->game()), ended);
+}
+
+void ReplayFileTest::newGameEndsTheReplay() {
+    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    playAndSave(path);
+    QVERIFY(window_->openReplay(path));
+    window_->advance(2500);
+    QVERIFY(window_->game().state().shotCount > 0);
+    QTest::keyClick(window_.get(), Qt::Key_F2);
+    QVERIFY(!window_->session().replaying());
+    QVERIFY(!replayLabel()->isVisible());
+    QCOMPARE(window_->game().state().shotCount, 0);
+    for (int n = 1; n <= kBalls; ++n)
+        QCOMPARE(QPoint(static_cast<int>(window_->game().ball(n).left),
+                        static_cast<int>(window_->game().ball(n).top)),
+                 kRack[n - 1]);
+    // The new game is the player's.
+    QTest::keyClick(window_->table(), Qt::Key_Down);
+    QTest::keyClick(window_->table(), Qt::Key_Space);
+    QCOMPARE(window_->game().state().shotCount, 1);
+}
+
+void ReplayFileTest::badFilesAreOneMessage_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good =
+        "dulmar-replay 1\nrules 1\naim 700 160 440\nshot 700\naim 2200 140.5 398.5\nshot 2240\nend 9000\n";
+    QTest::newRow("truncated") << good.left(good.indexOf("shot 2240"))
+                               << QStringLiteral("cut short: no 'end' line");
+    QTest::newRow("cut inside a word")
+        << good.left(good.indexOf("shot 2240") + 3) << QStringLiteral("line 6: unknown word 'sho'");
+    QTest::newRow("altered word") << QByteArray(good).replace("shot 700", "shoot 700")
+                                  << QStringLiteral("line 4: unknown word 'shoot'");
+    QTest::newRow("altered number") << QByteArray(good).replace("440", "4x0")
+                                    << QStringLiteral("line 3: not a number: '4x0'");
+    QTest::newRow("10 MB") << good + QByteArray(10 << 20, 'x') << QStringLiteral("larger than 1024 KiB");
+    QByteArray binary(4096, '\0');
+    QRandomGenerator rng(16);
+    for (char& c : binary) c = static_cast<char>(rng.bounded(256));
+    QTest::newRow("binary") << binary << QStringLiteral("not a Dulmar replay");
+    QTest::newRow("binary after the header") << good.left(24) + binary << QStringLiteral("line 3");
+    QTest::newRow("format 2") << QByteArray(good).replace("dulmar-replay 1", "dulmar-replay 2")
+                              << QStringLiteral("replay format 2 is not the one this Dulmar reads (1)");
+    QTest::newRow("rules 2") << QByteArray(good).replace("rules 1", "rules 2")
+                             << QStringLiteral("recorded with rules version 2; this Dulmar plays version 1");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
+    QTest::newRow("missing") << QByteArray("missing") << QStringLiteral("No such file");
+    QTest::newRow("folder") << QByteArray("folder") << QStringLiteral("folder");
+}
+
+// Each is one message naming the file and the fault; the game in play,
+// mid-roll, goes on as if nothing had been opened.
+void ReplayFileTest::badFilesAreOneMessage() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString path = dir_.filePath(QStringLiteral("bad\x1b[31m.dulmar"));
+    if (bytes == "missing") {
+        path = dir_.filePath(QStringLiteral("nothing-here.dulmar"));
+    } else if (bytes == "folder") {
+        path = dir_.filePath(QStringLiteral("folder.dulmar"));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.dulmar")));
+    } else {
+        QVERIFY(writeFile(path, bytes));
+    }
+
+    window_->advance(300);
+    window_->shootFrom(160, 440);
+    window_->advance(450);
+    const QByteArray before = QByteArray::fromStdString(dumpJson(window_->game()));
+    const std::int64_t due = window_->session().nextDueOnFrontEndClock();
+    window_->replayPath = path;
+    trigger(window_.get(), "mnuOpenReplay");
+    QCOMPARE(window_->replayErrors.size(), 1);
+    const QString message = window_->replayErrors.first();
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(QString::fromStdString(quoteWord(QFileInfo(path).fileName().toStdString()))),
+             qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1Char('\x1b')) && !message.contains(QLatin1Char('\n')),
+             qPrintable(message));
+    QVERIFY(!window_->session().replaying());
+    QCOMPARE(QByteArray::fromStdString(dumpJson(window_->game())), before);
+    QCOMPARE(window_->session().nextDueOnFrontEndClock(), due);
+    QVERIFY(!replayLabel()->isVisible());
+}
+
+void ReplayFileTest::noReplayWhileTheEndBoxIsOpen() {
+    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    QVERIFY(writeFile(path, "dulmar-replay 1\nrules 1\naim 700 160 440\nshot 700\nend 3000\n"));
+    window_->holdBoxes = true;
+    window_->shootFrom(0, 150);
+    for (int i = 0; i < 100 && window_->boxes.isEmpty(); ++i) window_->advance(50);
+    QVERIFY(window_->game().endBoxOpen());
+    QVERIFY(!window_->findChild<QAction*>(QStringLiteral("mnuOpenReplay"))->isEnabled());
+    QVERIFY(!window_->openReplay(path));
+    QVERIFY(!window_->session().replaying());
+    QVERIFY(window_->game().endBoxOpen());
+    window_->endBoxClosed();
+    QVERIFY(window_->findChild<QAction*>(QStringLiteral("mnuOpenReplay"))->isEnabled());
+}
+
+void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
+    window_->replayPath = dir_.filePath(QStringLiteral("no-such-folder/game.dulmar"));
+    trigger(window_.get(), "mnuSaveReplay");
+    QCOMPARE(window_->replayErrors.size(), 1);
+    QVERIFY2(
+        window_->replayErrors.first().startsWith(QStringLiteral("Cannot save the replay 'game.dulmar': ")),
+        qPrintable(window_->replayErrors.first()));
+}
+
+QTEST_MAIN(ReplayFileTest)
+#include "replay_file_test.moc"
