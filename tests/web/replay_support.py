@@ -95,11 +95,33 @@ def keys_by(page, dx, dy):
             page.b.key(key)
 
 
-def play_to_the_box(page, sim):
+class _Again(Exception):
+    """This game went another way than the test needs: play a new one."""
+
+
+def play_to_the_box(page, sim, attempts=3):
     """Plays a game in the page from its start: a double-click, then while
     the balls roll a key aim and Space, then at rest a shot aimed by keys
     that ends the game with its box, answered with OK. The recording then,
-    and the state just after the box."""
+    and the state just after the box. A shot while the balls roll lands
+    where real time puts it, so a game may go another way (end early, or
+    leave no losing shot in reach): then a new game is played, up to
+    `attempts` in all."""
+    for attempt in range(attempts):
+        try:
+            return _play_to_the_box(page, sim)
+        except _Again as e:
+            if attempt == attempts - 1:
+                raise TestFailure(f"{e} ({attempts} games)") from None
+            if page.dialog_open("endBox"):
+                page.b.click(*page.centre('[data-name="endOK"]'))
+                page.wait(lambda: not page.dialog_open("endBox"), "OK to close the box", 3)
+            page.b.key("F2")
+            page.wait(lambda: page.state()["ShotCount"] == 0, "F2 for a new game", 2)
+            page.wait_rest()
+
+
+def _play_to_the_box(page, sim):
     page.b.double_click(*page.at_table(*BELOW_WHITE))
     page.wait(lambda: page.state()["ShotCount"] == 1, "the first shot", 2)
     time.sleep(0.25)
@@ -108,14 +130,14 @@ def play_to_the_box(page, sim):
     page.b.key("Space")
     page.wait(lambda: page.state()["ShotCount"] == 2, "Space to shoot while the balls roll", 2)
     if not ps.rolling(page.state()):
-        raise TestFailure("the second shot came after the balls stopped: not a shot while they roll")
+        raise _Again("the second shot came after the balls stopped: not a shot while they roll")
     rest = page.wait_rest()
     if page.dialog_open("endBox"):
-        raise TestFailure("the game ended before its last shot: pick other shots")
+        raise _Again("the game ended before its last shot")
     aim = (rest["MouseX"], rest["MouseY"])
     move = losing_aim(sim, page.b.evaluate("window.dulmar.recording()"), aim)
     if move is None:
-        raise TestFailure(f"the driver finds no shot from near {aim} that ends the game: pick other shots")
+        raise _Again(f"the driver finds no shot from near {aim} that ends the game")
     keys_by(page, *move)
     page.b.key("Space")
     page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 10)
