@@ -99,7 +99,10 @@ def check_hidden_tab_during_rally(page, sim):
     time.sleep(0.6)
     b = page.b
     w0 = time.monotonic()
-    before = page.state()
+    # The state as a frame left it: the game's time is the frame's, where a
+    # state read between frames is up to a frame old, and a frame of a busy
+    # browser can be 100 ms and more.
+    before = page.after_frames(1)
     other = b.new_tab()
     try:
         b.activate(other)
@@ -123,12 +126,14 @@ def check_hidden_tab_during_rally(page, sim):
         raise TestFailure(f"the hidden page painted {frames_after - frames} frames")
     # Game time may run with the wall clock only while the page shows, plus
     # the 100 ms of catch-up (5 ticks a ball), counted from the next tick
-    # due (up to 20 ms on), plus a frame.
+    # due (up to 20 ms on), plus a frame, which a busy browser (Firefox under
+    # a full test run) gives 100 ms and more. A page that caught up the
+    # hidden time would gain 10 s.
     shown_ms = ((w1 - w0) + (w3 - w2)) * 1000
     gained = back["time"] - before["time"]
     print(f"  hidden {HIDDEN_SECONDS} s: the game clock gained {gained} ms "
           f"in {shown_ms:.0f} ms shown around it")
-    if gained > shown_ms + 100 + 40:
+    if gained > shown_ms + 100 + 20 + 100:
         raise TestFailure(f"the game clock gained {gained} ms over the hidden {HIDDEN_SECONDS} s, but the "
                           f"page showed only {shown_ms:.0f} ms of it: more than 100 ms caught up")
     if not ps.rolling(back):
