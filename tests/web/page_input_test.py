@@ -141,21 +141,29 @@ def check_hidden_tab_during_rally(page, sim):
     ps.expect_same_state(page.wait_rest(), want, "after the rally")
 
 
-def check_ten_double_clicks_in_a_second(page, sim):
-    page.load()
-    at = page.at_table(*BELOW_WHITE)
-    t0 = time.monotonic()
-    for _ in range(10):
-        page.b.double_click(*at)
-        time.sleep(0.08)
-    took = time.monotonic() - t0
-    end = page.wait_rest()
+def check_ten_double_clicks_in_a_second(page, sim, attempts=3):
+    # Shots that land while the balls roll fall where real time puts them:
+    # now and then they sink the white ball, and the game-end box takes the
+    # clicks that follow. That game is played again, up to three in all.
+    for attempt in range(attempts):
+        page.load()
+        at = page.at_table(*BELOW_WHITE)
+        t0 = time.monotonic()
+        for _ in range(10):
+            page.b.double_click(*at)
+            time.sleep(0.08)
+        took = time.monotonic() - t0
+        end = page.wait_rest()
+        if page.dialog_open("endBox") and page.value("endText") == "Please try again!" and attempt < attempts - 1:
+            print(f"  game {attempt + 1}: the white ball was sunk; again")
+            continue
+        break
     shots = page.value("Text1")
     if end["ShotCount"] != 10 or shots != "Shots : 10":
         raise TestFailure(f"ten double-clicks in {took:.2f} s: ShotCount {end['ShotCount']}, the counter "
                           f"shows {shots!r}")
     if page.dialog_open("endBox"):
-        raise TestFailure(f"the game ended: {page.value('endText')!r}")
+        raise TestFailure(f"the game ended: {page.value('endText')!r} ({attempts} games)")
     for n, b in enumerate(end["balls"], 1):
         if b["Visible"] and not (0 <= b["Left"] <= ps.TABLE_W - ps.BALL and 0 <= b["Top"] <= ps.TABLE_H - ps.BALL):
             raise TestFailure(f"ball {n} ended off the table at ({b['Left']}, {b['Top']})")
