@@ -1,5 +1,6 @@
 // Number rules shared by the whole game: 16-bit counters that saturate
-// instead of wrapping, and the rounding of a double into an Integer.
+// instead of wrapping, sums of outside times that saturate too, and the
+// rounding of a double into an Integer.
 #pragma once
 
 #include <cmath>
@@ -29,6 +30,21 @@ inline std::int16_t roundToInt16(double v) {
     if (r >= kInt16Max) return kInt16Max;
     if (r <= kInt16Min) return kInt16Min;
     return static_cast<std::int16_t>(r);
+}
+
+// Times from outside (a front end's clock) are summed without overflow:
+// past the range, a sum stays at its end.
+inline std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return r;
+}
+inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return r;
 }
 
 // Storing a double into a 32-bit float variable.

@@ -1,8 +1,8 @@
 // The ball timers' schedule, kept in milliseconds of the game's own clock.
 #include <algorithm>
-#include <limits>
 
 #include "game/game.h"
+#include "game/numeric.h"
 
 namespace dulmar {
 
@@ -60,25 +60,6 @@ void Game::runUntil(std::int64_t t) {
     dropDueTicks(t);
     now_ = std::max(now_, t);
 }
-
-namespace {
-
-// A front end's time comes from outside: sums of it saturate instead of
-// overflowing.
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
-    return r;
-}
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) return b < 0 ? kMin : kMax;
-    return r;
-}
-
-}  // namespace
 
 void Game::advanceTo(std::int64_t frontEndMs) {
     std::int64_t t = saturatingSub(frontEndMs, frontEndOffset_);

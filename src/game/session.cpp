@@ -2,26 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "game/numeric.h"
 
 namespace dulmar {
 
 namespace {
 
 constexpr float kBallCentre = 8.5f;
-
-std::int64_t satSub(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_sub_overflow(a, b, &r))
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
-std::int64_t satAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r))
-        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    return r;
-}
 
 }  // namespace
 
@@ -116,9 +104,9 @@ void Session::startReplay(const Recording& recording, std::int64_t frontEndMs) {
 void Session::advanceReplay(std::int64_t frontEndMs) {
     Replay& r = *replay_;
     const std::vector<Input>& records = r.recording.records;
-    std::int64_t t = satSub(frontEndMs, r.offset);
+    std::int64_t t = saturatingSub(frontEndMs, r.offset);
     if (t < game_.now()) {
-        r.offset = satSub(frontEndMs, game_.now());
+        r.offset = saturatingSub(frontEndMs, game_.now());
         return;
     }
     // As a live game: at most kMaxCatchUpMs of missed time is run at once.
@@ -126,7 +114,7 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
     if (r.next < records.size()) next = std::min(next, records[r.next].ms);
     if (t - next > kMaxCatchUpMs) {
         const std::int64_t dropped = t - next - kMaxCatchUpMs;
-        r.offset = satAdd(r.offset, dropped);
+        r.offset = saturatingAdd(r.offset, dropped);
         t -= dropped;
     }
     while (r.next < records.size() && records[r.next].ms <= t) {
@@ -137,7 +125,7 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
     // Twice: a box that opened on the way stopped the clock at its instant.
     game_.runUntil(std::min(t, r.recording.endMs));
     game_.runUntil(std::min(t, r.recording.endMs));
-    if (t >= r.recording.endMs) finishReplay(satAdd(r.offset, r.recording.endMs));
+    if (t >= r.recording.endMs) finishReplay(saturatingAdd(r.offset, r.recording.endMs));
 }
 
 void Session::finishReplay(std::int64_t frontEndMs) {
@@ -150,7 +138,7 @@ std::int64_t Session::nextDueOnFrontEndClock() const {
     const Replay& r = *replay_;
     std::int64_t next = std::min(game_.nextDue(), r.recording.endMs);
     if (r.next < r.recording.records.size()) next = std::min(next, r.recording.records[r.next].ms);
-    return std::min(satAdd(next, r.offset), kNever - 1);
+    return std::min(saturatingAdd(next, r.offset), kNever - 1);
 }
 
 }  // namespace dulmar

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <new>
 
+#include "game/game.h"
+
+// The table picture is the one the rules place balls and aims on.
+static_assert(dulmar::look::kTableWidth == dulmar::kTablePictureWidth &&
+              dulmar::look::kTableHeight == dulmar::kTablePictureHeight);
+
 namespace dulmar::look {
 
 namespace {
@@ -64,6 +70,20 @@ void put(Rgba& image, int i, int j, std::uint32_t rgb, std::uint8_t alpha) {
     p[1] = static_cast<std::uint8_t>(rgb >> 8);
     p[2] = static_cast<std::uint8_t>(rgb);
     p[3] = alpha;
+}
+
+// A pixel made of premultiplied colour sums and its coverage a (0 to 1),
+// stored straight; nothing where nothing covers it.
+void putPremultiplied(Rgba& image, int i, int j, double r, double g, double b, double a) {
+    if (a <= 0) {
+        put(image, i, j, 0, 0);
+        return;
+    }
+    const auto channel = [a](double v) {
+        return static_cast<std::uint32_t>(std::clamp(std::lround(v / a), 0L, 255L));
+    };
+    put(image, i, j, channel(r) << 16 | channel(g) << 8 | channel(b),
+        static_cast<std::uint8_t>(std::lround(255 * a)));
 }
 
 // Whether device pixel (i, j) lies on a hatch line: each line takes exactly
@@ -218,15 +238,7 @@ Rgba ballPicture(int ball, double requested) {
                 thinOutline ? std::clamp(1 - std::abs(centre - kThinRadius) * dpr * kThinFalloff, 0.0, 1.0)
                             : inOutline / kAll;
             over(look.outline, outline);
-            if (a <= 0) {
-                put(image, i, j, 0, 0);
-                continue;
-            }
-            const auto channel = [a](double v) {
-                return static_cast<std::uint32_t>(std::clamp(std::lround(v / a), 0L, 255L));
-            };
-            put(image, i, j, channel(r) << 16 | channel(g) << 8 | channel(b),
-                static_cast<std::uint8_t>(std::lround(255 * a)));
+            putPremultiplied(image, i, j, r, g, b, a);
         }
     }
     return image;
@@ -258,15 +270,7 @@ Rgba aimMarkPicture(double requested) {
                 b += (ring.colour & 0xFF) * cover;
                 a += cover;
             }
-            if (a <= 0) {
-                put(image, i, j, 0, 0);
-                continue;
-            }
-            const auto channel = [a](double v) {
-                return static_cast<std::uint32_t>(std::clamp(std::lround(v / a), 0L, 255L));
-            };
-            put(image, i, j, channel(r) << 16 | channel(g) << 8 | channel(b),
-                static_cast<std::uint8_t>(std::lround(255 * std::min(a, 1.0))));
+            putPremultiplied(image, i, j, r, g, b, std::min(a, 1.0));
         }
     }
     return image;
