@@ -201,7 +201,8 @@ TEST(Recording, RefusesWhatIsNotARecordingOfTheseRules) {
         EXPECT_EQ(m.find('\n'), std::string::npos) << c.name;
         EXPECT_LT(m.size(), 200u) << c.name;
     }
-    // Windows line ends are read as the same lines.
+    // Windows line ends are read as the same lines; a line that holds only
+    // its carriage return is still an empty line.
     EXPECT_TRUE(std::holds_alternative<Recording>(readReplay(head + "\r\nshot 1\r\nend 1\r\n")) == false);
     EXPECT_TRUE(
         std::holds_alternative<Recording>(readReplay("dulmar-replay 1\r\nrules 1\r\nshot 1\r\nend 1\r\n")));
