@@ -120,10 +120,12 @@ def check_game_ended_by_its_box(page, sim):
     time.sleep(0.3)
     if rs.replaying(page) or not page.dialog_open("endBox"):
         raise TestFailure("a link played while the game-end box was open")
+    rs.count_box_openings(page)
     page.b.click(*page.centre('[data-name="endOK"]'))
     page.wait(lambda: rs.replaying(page), "the waiting replay to play after the box", 3)
-    page.wait(lambda: page.dialog_open("endBox"), "the replay's own game-end box", 30)
     end = rs.wait_replay_end(page)
+    if rs.box_openings(page) != 1:
+        raise TestFailure(f"the replay opened its game-end box {rs.box_openings(page)} times, not once")
     if page.dialog_open("endBox"):
         raise TestFailure("the replay's game-end box stays open after its recorded answer")
     ps.expect_same_state(end, after_box, "after the replay of the game ended by its box", than="before")

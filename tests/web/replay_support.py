@@ -42,6 +42,24 @@ def label_shown(page):
     return page.b.evaluate("document.querySelector('[data-name=\"replayLabel\"]').checkVisibility()")
 
 
+def count_box_openings(page):
+    """From now on, counts in the page each time the game-end box opens. A
+    replayed box may be answered within a frame or two of opening, sooner
+    than a poll from here can see it."""
+    page.b.evaluate("""(() => {
+        const box = document.querySelector('dialog[data-name="endBox"]');
+        window.testBoxOpenings = 0;
+        // A record with no old value is the attribute added: the box opened.
+        new MutationObserver(records => {
+            window.testBoxOpenings += records.filter(r => r.oldValue === null).length;
+        }).observe(box, {attributes: true, attributeFilter: ["open"], attributeOldValue: true});
+    })()""")
+
+
+def box_openings(page):
+    return page.b.evaluate("window.testBoxOpenings")
+
+
 def wait_replay_end(page, timeout=60):
     """Waits until the replay has played out; the state then."""
     page.wait(lambda: not replaying(page), "the replay to play out", timeout, 0.1)
