@@ -297,8 +297,10 @@ FRAME_WATCH = """(() => {
     const r = w.getBoundingClientRect();
     return [r.left, r.top, r.width, r.height];
   };
-  const watch = () => {
-    window.testFrames.push([performance.now(), look()]);
+  // Each frame at the time it began, which its paint is stamped no earlier
+  // than: the callback itself may run after that stamp.
+  const watch = (frameTime) => {
+    window.testFrames.push([frameTime, look()]);
     if (window.testFrames.length < 600) requestAnimationFrame(watch);
   };
   requestAnimationFrame(watch);
