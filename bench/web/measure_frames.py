@@ -4,10 +4,10 @@ against the floor page:
 
   bench/web/measure_frames.py [--rounds N] [--quiet-wait SECONDS]
 
-One headless Chromium after another on bench/web/floor.html and each page
-of bench/web/frames/ (main.html: drawn on the main thread in animation
-frames, as the game's page draws; offscreen.html: the same on an
-OffscreenCanvas; worker.html: clock and drawing in a worker), in turn,
+One headless Chromium after another on bench/web/floor.html and on
+bench/web/frames/frames.html drawing each way (main: on the main thread in
+animation frames, as the game's page draws; offscreen: the same on an
+OffscreenCanvas; worker: clock and drawing in a worker), in turn,
 with the CPU of Chromium's whole process tree over 5 s as measure_web.py
 takes it. Prints every run and, for each page, the median CPU by process
 and the median of its per-round ratios to the floor. The pages run no
@@ -24,7 +24,7 @@ import tempfile
 import measure_web as mw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PAGES = ["floor.html", "main.html", "offscreen.html", "worker.html"]
+PAGES = ["floor.html"] + [f"frames.html?draw={how}" for how in ("main", "offscreen", "worker")]
 
 
 def main():
@@ -49,7 +49,7 @@ def main():
                 res = mw.run_page("floor", base + page)
                 runs[page].append(res)
                 kinds = " ".join(f"{k}={v:.2f}" for k, v in res["kinds_pct"].items() if v >= 0.05)
-                print(f"round {r} {page:15} cpu {res['cpu_pct']:6.2f}% others {res['others_pct']:4.1f}% [{kinds}]",
+                print(f"round {r} {page:26} cpu {res['cpu_pct']:6.2f}% others {res['others_pct']:4.1f}% [{kinds}]",
                       flush=True)
         server.shutdown()
     finally:
@@ -62,7 +62,7 @@ def main():
         kinds = sorted({k for x in runs[page] for k in x["kinds_pct"]})
         by = ", ".join(f"{k} {med(x['kinds_pct'].get(k, 0) for x in runs[page]):.2f}" for k in kinds
                        if med(x['kinds_pct'].get(k, 0) for x in runs[page]) >= 0.05)
-        print(f"{page:15} cpu {cpu:6.2f}% ratio to the floor {ratio:.3f}  ({by})")
+        print(f"{page:26} cpu {cpu:6.2f}% ratio to the floor {ratio:.3f}  ({by})")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// What bench/web/frames/*.html share: ten 17 px balls that move at their own
+// What bench/web/frames/frames.html draws with: ten 17 px balls that move at their own
 // 20 ms ticks, out of phase (as a game's balls are, each started by its own
 // contact), drawn from pictures at whole pixels; only the squares that
 // moved are painted again.
