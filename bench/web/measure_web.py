@@ -218,8 +218,8 @@ def measure_roll(web, rounds):
     med = statistics.median
     ratios = [d["cpu_pct"] / f["cpu_pct"] for f, d in zip(results["floor"], results["dulmar"])]
     ratios_ns = [d["cpu_pct_ns"] / f["cpu_pct_ns"] for f, d in zip(results["floor"], results["dulmar"])]
-    # The harness reads the whole state as JSON after every advance, which
-    # the game itself never does: its own time, taken out.
+    # The harness keeps the balls rolling after every advance, which the
+    # game itself never does: its own time, taken out.
     ratios_bare = [(d["cpu_pct"] - d["harness_pct"]) / f["cpu_pct"]
                    for f, d in zip(results["floor"], results["dulmar"])]
     print()
