@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""What a frame of ten moving balls costs the browser, drawn three ways,
+"""What a frame of ten moving balls costs the browser, drawn five ways,
 against the floor page:
 
   bench/web/measure_frames.py [--rounds N] [--quiet-wait SECONDS]
@@ -7,7 +7,9 @@ against the floor page:
 One headless Chromium after another on bench/web/floor.html and on
 bench/web/frames/frames.html drawing each way (main: on the main thread in
 animation frames, as the game's page draws; offscreen: the same on an
-OffscreenCanvas; worker: clock and drawing in a worker), in turn,
+OffscreenCanvas; worker: clock and drawing in a worker; timer: the clock on
+the main thread woken every 16 ms, the drawing in a worker; relay: the
+worker's animation frames ask the main thread for the places), in turn,
 with the CPU of Chromium's whole process tree over 5 s as measure_web.py
 takes it. Prints every run and, for each page, the median CPU by process
 and the median of its per-round ratios to the floor. The pages run no
@@ -24,7 +26,7 @@ import tempfile
 import measure_web as mw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PAGES = ["floor.html"] + [f"frames.html?draw={how}" for how in ("main", "offscreen", "worker")]
+PAGES = ["floor.html"] + [f"frames.html?draw={how}" for how in ("main", "offscreen", "worker", "timer", "relay")]
 
 
 def main():
