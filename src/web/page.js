@@ -288,6 +288,10 @@
       c.getContext("2d").putImageData(image, 0, 0);
       return c;
     };
+    // The balls' and the mark's pictures side by side on one canvas, each
+    // drawn from its place there: one context made at start, not eleven.
+    const sheet = document.createElement("canvas");
+    const drawSprite = (p, x, y) => ctx.drawImage(sheet, p.x, 0, p.width, p.height, x, y, p.width, p.height);
     // The window's ratio the pictures were last made for, and the ratio they
     // were made at: the same, but never above the look's largest.
     let dpr = 0;
@@ -304,8 +308,20 @@
       pictureRatio = rules.pictureRatio();
       canvas.width = tablePicture.width;
       canvas.height = tablePicture.height;
-      for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = bitmap(rules.ballPicture(n, dpr));
-      markPicture = bitmap(rules.aimMarkPicture(dpr));
+      const images = [];
+      for (let n = 1; n <= rules.ballCount; ++n) images.push(rules.ballPicture(n, dpr));
+      images.push(rules.aimMarkPicture(dpr));
+      sheet.width = images.reduce((w, image) => w + image.width, 0);
+      sheet.height = Math.max(...images.map((image) => image.height));
+      const sheetCtx = sheet.getContext("2d");
+      let x = 0;
+      const places = images.map((image) => {
+        sheetCtx.putImageData(image, x, 0);
+        x += image.width;
+        return { x: x - image.width, width: image.width, height: image.height };
+      });
+      for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = places[n - 1];
+      markPicture = places[rules.ballCount];
     };
 
     // A ball is drawn at the device pixel nearest its place.
@@ -340,9 +356,9 @@
         ctx.setTransform(1, 0, 0, 1, 0, 0);
       }
       // The last ball last: it lies on top where balls overlap.
-      for (let n = 1; n <= rules.ballCount; ++n) if (shown[n]) ctx.drawImage(ballPictures[n], shown[n].x, shown[n].y);
+      for (let n = 1; n <= rules.ballCount; ++n) if (shown[n]) drawSprite(ballPictures[n], shown[n].x, shown[n].y);
       // The mark over everything: the aim point shows on a ball too.
-      if (markShown) ctx.drawImage(markPicture, markShown.x, markShown.y);
+      if (markShown) drawSprite(markPicture, markShown.x, markShown.y);
     };
     const paintWhole = () => {
       for (let n = 1; n <= rules.ballCount; ++n) shown[n] = placeOf(n);
@@ -681,7 +697,8 @@
     const instructions = named("frmInstructBox");
     const about = named("aboutBox");
     const endBox = named("endBox");
-    buildInstructions(instructions, layout.instructions);
+    // Built when first shown: the first frame does not wait for it.
+    let instructionsBuilt = false;
     named("aboutText", about).textContent = rules.aboutText;
     endBox.querySelector(".title").textContent = rules.endBoxTitle;
 
@@ -701,6 +718,10 @@
     };
     return {
       showInstructions() {
+        if (!instructionsBuilt) {
+          buildInstructions(instructions, layout.instructions);
+          instructionsBuilt = true;
+        }
         // Made afresh at each opening: whatever was typed is gone.
         for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
         open(instructions);
