@@ -96,6 +96,11 @@ def check_link_from_a_file(page, sim):
 
 def check_f2_ends_a_replay(page, sim):
     page.load()
+    # The game's first record comes 2 s after its start, so that F2, pressed
+    # as soon as the replay plays, lands before it on a loaded machine too:
+    # the new game is then a fresh program's. (After a record it would keep
+    # the replayed game's aim point, cue line and ball snapshot.)
+    time.sleep(2)
     text = played_game(page)
     page.b.evaluate(f"location.hash = {ps.json.dumps(rs.fragment(text))}")
     page.wait(lambda: rs.replaying(page), "the replay", 3)
