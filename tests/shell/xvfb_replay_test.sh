@@ -32,7 +32,14 @@ box 3400
 end 3400
 REPLAY
 dulmar_start "$bin" "$tmp/lost.dulmar"
-shown=$(label)
+# Looked for until the window has painted it: the window is mapped before
+# its first paint, by long enough under a sanitizer to be seen black. The
+# label stays until the box is answered, 3.4 s into the replay.
+for _ in $(seq 10); do
+    shown=$(label)
+    [ "$shown" = "255,255,128" ] && break
+    sleep 0.1
+done
 echo "replay label frame: $shown"
 [ "$shown" = "255,255,128" ] || fail "no replay label while the replay plays"
 box=$(wait_window Dulmar)
