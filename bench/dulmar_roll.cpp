@@ -23,28 +23,12 @@
 #include <string>
 
 #include "game/game.h"
+#include "roll_kicks.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "tick_log.h"
 
-namespace {
-
-// Restart places on the cloth, away from the pockets, and speeds of two to
-// four pixels a tick: every tick moves a ball onto another pixel.
-constexpr std::array<std::array<float, 4>, dulmar::kBalls> kKick{{
-    {80, 100, 3, 2},
-    {200, 110, -2, 3},
-    {120, 160, 2.5, -2},
-    {230, 200, -3, -2},
-    {70, 250, 2, 2.5},
-    {180, 300, -2.5, 2},
-    {100, 340, 3, -2.5},
-    {220, 360, -2, -3},
-    {150, 200, 2, 3},
-    {130, 380, -3, 2},
-}};
-
-}  // namespace
+using dulmar::bench::kKick;
 
 int main(int argc, char** argv) {
     // As the game itself starts.

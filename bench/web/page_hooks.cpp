@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "roll_kicks.h"
 #include "web/web_api.h"
 
 extern "C" {
@@ -28,19 +29,7 @@ EMSCRIPTEN_KEEPALIVE void dm_kick(int n, float left, float top, float velX, floa
 
 namespace {
 
-// Restart places and speeds, as kKick in bench/dulmar_roll.cpp.
-constexpr std::array<std::array<float, 4>, dulmar::kBalls> kKick{{
-    {80, 100, 3, 2},
-    {200, 110, -2, 3},
-    {120, 160, 2.5f, -2},
-    {230, 200, -3, -2},
-    {70, 250, 2, 2.5f},
-    {180, 300, -2.5f, 2},
-    {100, 340, 3, -2.5f},
-    {220, 360, -2, -3},
-    {150, 200, 2, 3},
-    {130, 380, -3, 2},
-}};
+using dulmar::bench::kKick;
 
 // Ticks each ball has had since the harness started.
 std::array<double, dulmar::kBalls> ticksSeen{};
