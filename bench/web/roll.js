@@ -12,7 +12,8 @@
 // the page calls it.
 //
 // It sets window.benchFirstFrame (ms from navigation start to the first
-// frame drawn), window.benchRolling (when the balls were set rolling),
+// frame with the rack drawn), window.benchReady (to the page's own first
+// frame: the game answers input), window.benchRolling (when the balls were set rolling),
 // window.benchTicks (ticks of each ball) and window.benchHarnessMs (the
 // time spent in the harness itself).
 (() => {
@@ -71,8 +72,18 @@
     },
   });
 
-  // The first frame is timed by the page's own promise, caught the moment
-  // the page publishes its hooks, not by a later poll.
+  // The first frame with the rack drawn: the page's picture of the table as
+  // the game starts, painted (its element timing), or the page's own first
+  // frame, whichever comes first. The page's own is timed by its promise,
+  // caught the moment the page publishes its hooks, not by a later poll.
+  const firstFrame = (t) => {
+    if (t > 0 && !(window.benchFirstFrame <= t)) window.benchFirstFrame = t;
+  };
+  if (PerformanceObserver.supportedEntryTypes.includes("element")) {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) if (e.identifier === "rack") firstFrame(e.renderTime || e.loadTime);
+    }).observe({ type: "element", buffered: true });
+  }
   let value;
   Object.defineProperty(window, "dulmar", {
     configurable: true,
@@ -80,7 +91,12 @@
     get() { return value; },
     set(v) {
       value = v;
-      if (v && v.ready) v.ready.then(() => { window.benchFirstFrame = performance.now(); });
+      if (v && v.ready) {
+        v.ready.then(() => {
+          window.benchReady = performance.now();
+          firstFrame(window.benchReady);
+        });
+      }
     },
   });
 })();

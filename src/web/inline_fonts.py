@@ -57,9 +57,14 @@ def places(layout):
     out = ['', '/* The window\'s places, from the game\'s layout (written by the build). */',
            '.window { left: max(16px, calc(50%% - %gpx)); top: max(16px, calc(50vh - %gpx)); }'
            % (width / 2, height / 2),
+           # On whole pixels, as the page script puts it (where the browser
+           # rounds in CSS): the table's picture is sharp from the first paint.
+           '.window { left: max(16px, round(down, 50%% - %gpx, 1px)); top: max(16px, round(down, 50vh - %gpx, 1px)); }'
+           % (width / 2, height / 2),
            '.client { width: %dpx; height: %dpx; }' % (cw, ch),
            '[data-name="PicBk"] { %s }' % box(layout['table']),
-           '[data-name="PicBk"] canvas { width: %dpx; height: %dpx; }' % tuple(layout['tablePicture'])]
+           '[data-name="PicBk"] canvas, [data-name="PicBk"] .rack { width: %dpx; height: %dpx; }'
+           % tuple(layout['tablePicture'])]
     # The menu bar's and the sunken borders' shades.
     shades = lambda border: ' '.join('--%s: %s;' % kv for kv in border.items())
     out.append('.menubar { background-color: %s; border-bottom-color: %s; }'

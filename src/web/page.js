@@ -39,8 +39,9 @@
     return;
   }
   // The module is compiled while this script runs (see CMakeLists.txt):
-  // the table is drawn in the next frame. The factory then gives the module
-  // itself, else a promise of it.
+  // the table is drawn in the next frame, over the picture of the rack
+  // that the page has shown since its first paint. The factory then gives
+  // the module itself, else a promise of it.
   let made;
   try {
     made = DulmarModule();

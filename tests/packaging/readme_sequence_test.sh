@@ -91,7 +91,7 @@ web=$(block "Set up and play" | sed 's/ *#.*//' | grep -m1 '^scripts/web\.sh$') 
 if command -v em++ >/dev/null; then
     echo "+ $web --build-only"
     $web --build-only >"$tmp/web.log" 2>&1 || fail "$web failed: $(tail -n 30 "$tmp/web.log")"
-    for f in index.html dulmar.js page.js dulmar.css; do
+    for f in index.html dulmar.js page.js; do
         [ -s "build-web/web/$f" ] || fail "$web made no build-web/web/$f"
     done
     grep -q "127.0.0.1" scripts/web.sh || fail "scripts/web.sh serves beyond this machine"

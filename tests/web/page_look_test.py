@@ -330,6 +330,68 @@ def check_in_place_from_the_first_paint(page, sim):
                               f"then it moves to {final}")
 
 
+# The rack's pictures as the style sheet names them, for scales 1 and 2.
+RACK_URLS = """[...getComputedStyle(document.querySelector('.rack')).backgroundImage
+               .matchAll(/url\\("?([^")]+)"?\\)/g)].map(m => m[1])"""
+# Once the rack's pictures are decoded, and the page has had three frames
+# more to paint the one for its scale.
+RACK_LOADED = f"""Promise.all({RACK_URLS}.map(u => {{ const i = new Image(); i.src = u; return i.decode(); }}))
+  .then(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))))"""
+# The table's canvas and the picture of the rack the page shows before it,
+# as RGBA bytes read back in the page; where they differ (by more than off
+# in a channel), the first few.
+RACK_AGAINST_CANVAS = """(async (off) => {
+  const canvas = document.querySelector('[data-name="PicBk"] canvas');
+  const image = new Image();
+  image.src = RACK_URLS[devicePixelRatio - 1];
+  await image.decode();
+  const copy = document.createElement('canvas');
+  copy.width = image.naturalWidth;
+  copy.height = image.naturalHeight;
+  const ctx = copy.getContext('2d');
+  ctx.drawImage(image, 0, 0);
+  const a = ctx.getImageData(0, 0, copy.width, copy.height).data;
+  const b = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const differ = [];
+  if (a.length === b.length) {
+    for (let i = 0; i < a.length && differ.length < 5; i += 4) {
+      if ([0, 1, 2, 3].some(k => Math.abs(a[i + k] - b[i + k]) > off)) {
+        differ.push([(i / 4) % copy.width, Math.floor(i / 4 / copy.width), [...a.slice(i, i + 4)], [...b.slice(i, i + 4)]]);
+      }
+    }
+  }
+  return {picture: [copy.width, copy.height], canvas: [canvas.width, canvas.height], differ};
+})""".replace("RACK_URLS", RACK_URLS)
+
+
+def check_rack_before_the_script(page, sim):
+    """Before the page's script has drawn anything, the table shows the
+    game as it starts, at the desktop window's pixels; and that picture is
+    the canvas's first frame at scales 1 and 2 (to the byte in Chromium)."""
+    # A module that is never made: the page's script waits for it, and
+    # nothing draws the table.
+    with page.injected("Object.defineProperty(window, 'DulmarModule', {get: () => () => new Promise(() => {}),"
+                       " set() {}});"):
+        page.load(ready=RACK_LOADED)
+        shot = page.shot()
+    bad = []
+    for name, x, y, want in ps.table_rows():
+        got = shot.in_table(x, y)
+        if got != want:
+            bad.append(f"before the script, {name} at table ({x}, {y}) is {got}, wanted {want}")
+    # The picture lays the balls on the table as Chromium's canvas does;
+    # Firefox rounds a ball's smoothed edge a level apart.
+    off = 1 if page.b.name == "firefox" else 0
+    for scale in (1, 2):
+        page.load(scale=scale)
+        seen = page.b.evaluate(f"{RACK_AGAINST_CANVAS}({off})", await_promise=True)
+        if seen["picture"] != seen["canvas"] or seen["differ"]:
+            bad.append(f"at scale {scale} the rack's picture ({seen['picture']}) is not the canvas's first frame "
+                       f"({seen['canvas']}); (x, y, picture, canvas): {seen['differ']}")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
+
+
 def check_only_the_pages_calls(page, sim):
     """Every compiled call of the shipped module is one page.js makes: no
     measuring hook (such as the benchmark's dm_kick) ships."""
@@ -371,5 +433,6 @@ def check_without_webassembly(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_loads_clean, check_in_place_from_the_first_paint, check_only_the_pages_calls,
-             check_without_webassembly, check_keeps_nothing, check_table_and_rack, check_side_panel,
+             check_without_webassembly, check_keeps_nothing, check_table_and_rack, check_rack_before_the_script,
+             check_side_panel,
              check_sharp_at_scale_2, check_pictures_at_limits, check_accessible, check_keyboard], __doc__)

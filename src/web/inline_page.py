@@ -1,0 +1,41 @@
+"""Writes the page's HTML with its style sheet inside, and in the sheet the
+pictures of the table as the game starts: the browser has all it needs to
+draw the window, the rack on its table, from the HTML alone, before any
+other file has come or any script has run. The page's policy allows that
+one style block by its hash, and no other.
+
+    python3 inline_page.py HTML_IN STYLE PICTURE_DIR HTML_OUT
+"""
+
+import base64
+import hashlib
+import os
+import re
+import sys
+
+html_in, style_path, picture_dir, html_out = sys.argv[1:5]
+
+with open(style_path, encoding="utf-8") as f:
+    style = f.read()
+
+
+def picture(match):
+    with open(os.path.join(picture_dir, match.group(1)), "rb") as f:
+        return 'url("data:image/png;base64,%s")' % base64.b64encode(f.read()).decode("ascii")
+
+
+style, pictures = re.subn(r'url\("(rack-\dx\.png)"\)', picture, style)
+if pictures == 0:
+    sys.exit("inline_page.py: %s names no picture of the rack" % style_path)
+
+with open(html_in, encoding="utf-8") as f:
+    html = f.read()
+link = '<link rel="stylesheet" href="dulmar.css">'
+policy = "style-src 'self'"
+if html.count(link) != 1 or html.count(policy) != 1:
+    sys.exit("inline_page.py: %s has not one %s and one %s" % (html_in, link, policy))
+digest = base64.b64encode(hashlib.sha256(style.encode("utf-8")).digest()).decode("ascii")
+html = html.replace(policy, "style-src 'sha256-%s'" % digest).replace(link, "<style>%s</style>" % style)
+
+with open(html_out, "w", encoding="utf-8") as f:
+    f.write(html)
