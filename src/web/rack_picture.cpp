@@ -34,7 +34,8 @@ void layOver(look::Rgba& table, const look::Rgba& ball, int left, int top) {
             const std::uint8_t* s = &ball.bytes[(static_cast<std::size_t>(y) * ball.width + x) * 4];
             std::uint8_t* d = &table.bytes[(static_cast<std::size_t>(ty) * table.width + tx) * 4];
             const std::uint32_t a = s[3];
-            for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(premultiply(s[k], a) + premultiply(d[k], 255 - a));
+            for (int k = 0; k < 3; ++k)
+                d[k] = static_cast<std::uint8_t>(premultiply(s[k], a) + premultiply(d[k], 255 - a));
         }
     }
 }
@@ -51,14 +52,17 @@ int main(int argc, char** argv) {
     session.play(dulmar::Input::time(0));
     const dulmar::Game& game = session.game();
     if (!game.lines().empty()) {
-        std::fputs("rack_picture: the game starts with lines on the table, which this picture does not draw\n", stderr);
+        std::fputs(
+            "rack_picture: the game starts with lines on the table, which this picture does not draw\n",
+            stderr);
         return 1;
     }
     look::Rgba table = look::tablePicture(ratio);
     if (table.bytes.empty()) return 1;
     for (int n = 1; n <= dulmar::kBalls; ++n) {
         const auto& b = game.ball(n);
-        if (b.visible) layOver(table, look::ballPicture(n, ratio), snap(b.left, table.ratio), snap(b.top, table.ratio));
+        if (b.visible)
+            layOver(table, look::ballPicture(n, ratio), snap(b.left, table.ratio), snap(b.top, table.ratio));
     }
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out) return 1;
