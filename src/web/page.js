@@ -38,21 +38,26 @@
     cannotRun();
     return;
   }
-  // The module is compiled while this script runs (see CMakeLists.txt):
-  // the table is drawn in the next frame, over the picture of the rack
-  // that the page has shown since its first paint. The factory then gives
-  // the module itself, else a promise of it.
-  let made;
-  try {
-    made = DulmarModule();
-  } catch (error) {
-    cannotRun();
-    throw error;
-  }
-  Promise.resolve(made.ready ?? made).then(start, (error) => {
-    cannotRun();
-    throw error;
-  });
+  // The module is compiled at once (see CMakeLists.txt), but only after
+  // the browser's next paint, which shows the window with the picture of
+  // the rack: compiling first would hold that paint back. The table is
+  // then drawn over the picture in the frame after. The factory gives the
+  // module itself, else a promise of it.
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      let made;
+      try {
+        made = DulmarModule();
+      } catch (error) {
+        cannotRun();
+        throw error;
+      }
+      Promise.resolve(made.ready ?? made).then(start, (error) => {
+        cannotRun();
+        throw error;
+      });
+    }),
+  );
 
   function start(M) {
     const rules = compiledRules(M, pageClock());
