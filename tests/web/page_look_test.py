@@ -314,9 +314,17 @@ def check_in_place_from_the_first_paint(page, sim):
     with page.injected(FRAME_WATCH):
         page.load()
         frames = page.b.evaluate("window.testFrames")
-        # Firefox records only the first contentful paint.
-        first_paint = page.b.evaluate("(performance.getEntriesByName('first-paint')[0]"
-                                      " || performance.getEntriesByName('first-contentful-paint')[0])?.startTime")
+        # Firefox records only the first contentful paint. A paint's entry
+        # comes once the frame is on screen, which on a busy machine can be
+        # after the page is ready.
+        first_paint = page.b.evaluate("""new Promise(resolve => {
+            const seen = () => (performance.getEntriesByName('first-paint')[0]
+                                || performance.getEntriesByName('first-contentful-paint')[0])?.startTime;
+            const until = performance.now() + 5000;
+            const poll = () => seen() !== undefined || performance.now() > until
+                ? resolve(seen() ?? null) : setTimeout(poll, 20);
+            poll();
+        })""", await_promise=True)
     final = page.b.rect('[data-name="Dulmar"]')
     shown = [t for t, box in frames if box is not None]
     if not shown:
