@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,12 @@ double fittingRatio(double devicePixelRatio);
 
 // The side of a picture of `logical` pixels at a device pixel ratio, fitted.
 int deviceSide(int logical, double devicePixelRatio);
+
+// The device pixel nearest a logical place at `ratio` device pixels a
+// logical one: where every front end lays a ball or the aim mark.
+inline double nearestDevicePixel(float logical, double ratio) {
+    return std::floor(static_cast<double>(logical) * ratio + 0.5);
+}
 // Its bytes as RGBA, counted in 64 bits.
 std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double devicePixelRatio);
 

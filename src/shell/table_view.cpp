@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "game/session.h"
+#include "look/look.h"
 #include "shell/art.h"
 
 namespace dulmar {
@@ -18,7 +19,7 @@ namespace {
 
 // The nearest device pixel at ratio dpr, in logical pixels. The ratio is
 // passed in: asking the widget for it goes through its screen every time.
-qreal snap(float v, qreal dpr) { return std::floor(static_cast<qreal>(v) * dpr + 0.5) / dpr; }
+qreal snap(float v, qreal dpr) { return look::nearestDevicePixel(v, dpr) / dpr; }
 
 // The widget pixels a ball covers where it is drawn: at its nearest device
 // pixel, so exactly its 17 x 17 at scale 1, and the pixels it touches at

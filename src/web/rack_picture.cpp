@@ -7,7 +7,6 @@
 //
 // The balls are laid on the table as the page's canvas lays them: at the
 // device pixel nearest their place, premultiplied, then source-over.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,7 @@ namespace look = dulmar::look;
 
 namespace {
 
-int snap(float v, double ratio) { return static_cast<int>(std::floor(v * ratio + 0.5)); }
+int snap(float v, double ratio) { return static_cast<int>(look::nearestDevicePixel(v, ratio)); }
 
 // A canvas keeps its pixels premultiplied in bytes, rounded.
 std::uint32_t premultiply(std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; }

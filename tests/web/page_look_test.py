@@ -104,15 +104,17 @@ def check_keeps_nothing(page, sim):
         raise TestFailure(f"the page's policy does not forbid connections: {policy!r}")
 
 
+def table_rows_wrong(shot, what=""):
+    """The shared table rows that the screenshot does not show, each said."""
+    return [f"{what}{name} at table ({x}, {y}) is {got}, wanted {want}"
+            for name, x, y, want in ps.table_rows() if (got := shot.in_table(x, y)) != want]
+
+
 def check_table_and_rack(page, sim):
     page.load()
     layout(page)
     shot = page.shot()
-    bad = []
-    for name, x, y, want in ps.table_rows():
-        got = shot.in_table(x, y)
-        if got != want:
-            bad.append(f"{name} at table ({x}, {y}) is {got}, wanted {want}")
+    bad = table_rows_wrong(shot)
     # The window's frames and borders, as the desktop window shows them.
     left, top, w, h = page.b.rect('[data-name="Dulmar"]')
     if (w, h) != (483, 503):
@@ -382,11 +384,7 @@ def check_rack_before_the_script(page, sim):
                        " set() {}});"):
         page.load(ready=RACK_LOADED)
         shot = page.shot()
-    bad = []
-    for name, x, y, want in ps.table_rows():
-        got = shot.in_table(x, y)
-        if got != want:
-            bad.append(f"before the script, {name} at table ({x}, {y}) is {got}, wanted {want}")
+    bad = table_rows_wrong(shot, "before the script, ")
     # The picture lays the balls on the table as Chromium's canvas does;
     # Firefox rounds a ball's smoothed edge a level apart.
     off = 1 if page.b.name == "firefox" else 0
