@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""What a frame of ten moving balls costs the browser, drawn five ways,
+"""What a frame of ten moving balls costs the browser, drawn six ways,
 against the floor page:
 
-  bench/web/measure_frames.py [--rounds N] [--quiet-wait SECONDS]
+  bench/web/measure_frames.py [--rounds N] [--quiet-wait SECONDS] [--ways main,animate,...]
 
 One headless Chromium after another on bench/web/floor.html and on
 bench/web/frames/frames.html drawing each way (main: on the main thread in
 animation frames, as the game's page draws; offscreen: the same on an
 OffscreenCanvas; worker: clock and drawing in a worker; timer: the clock on
 the main thread woken every 16 ms, the drawing in a worker; relay: the
-worker's animation frames ask the main thread for the places), in turn,
+worker's animation frames ask the main thread for the places; animate:
+each ball its own layer, moved by animations that the compositor runs,
+worked out two seconds ahead), in turn,
 with the CPU of Chromium's whole process tree over 5 s as measure_web.py
 takes it. Prints every run and, for each page, the median CPU by process
 and the median of its per-round ratios to the floor. The pages run no
@@ -26,14 +28,16 @@ import tempfile
 import measure_web as mw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PAGES = ["floor.html"] + [f"frames.html?draw={how}" for how in ("main", "offscreen", "worker", "timer", "relay")]
+WAYS = ("main", "offscreen", "worker", "timer", "relay", "animate")
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--quiet-wait", type=float, default=300)
+    ap.add_argument("--ways", default=",".join(WAYS), help="comma-separated ways to draw (default: all)")
     args = ap.parse_args()
+    PAGES = ["floor.html"] + [f"frames.html?draw={how}" for how in args.ways.split(",")]
     mw.QUIET_WAIT_S[0] = args.quiet_wait
     folder = tempfile.mkdtemp(prefix="dulmar-frames-")
     try:

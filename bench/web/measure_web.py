@@ -261,8 +261,10 @@ def measure_roll(web, rounds):
     if quiet:
         print(f"rounds where nothing else ran (others < {QUIET_PCT}% for both): {len(quiet)}, "
               f"median ratio {med(quiet):.3f}")
-    print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 1.0); "
+    first = med(d["first_frame_ms"] / f["first_frame_ms"] for f, d in zip(results["floor"], results["dulmar"]))
+    print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 0.75); "
           f"less the harness's own time: {med(ratios_bare):.3f}")
+    print(f"ratio dulmar/floor, first frame with the rack drawn: {first:.3f} (goal <= 2.0)")
 
 
 def measure_size(web):
