@@ -3,11 +3,11 @@
 // scripts (Page.addScriptToEvaluateOnNewDocument), on the benchmark's build
 // of the page (its dulmar.js has the calls of bench/web/page_hooks.cpp; the
 // shipped one has not). As bench/dulmar_roll.cpp does in the window
-// program, after every advance of the page's game clock it keeps each ball
-// rolling (a fresh motion time and damping 1, where it stands, with its
-// speed) and puts a pocketed or slowed ball back on the cloth with a fresh
-// speed; it counts each ball's ticks. That work is one call into the
-// module, timed, so that the measuring script can tell it apart. It reaches
+// program, after the ticks of every moment it keeps each ball rolling (a
+// fresh motion time and damping 1, where it stands, with its speed) and
+// puts a pocketed or slowed ball back on the cloth with a fresh speed; it
+// counts each ball's ticks. That work is in the module, timed, so that the
+// measuring script can tell it apart. It reaches
 // the module by wrapping the module factory as dulmar.js defines it, before
 // the page calls it.
 //
@@ -19,33 +19,39 @@
 (() => {
   "use strict";
   let module = null;
+  // The page brings its game up to now when its state is read; between
+  // reads it runs the game only where the balls' plan ends.
   Object.defineProperty(window, "benchTicks", {
-    get: () => Array.from({ length: 10 }, (_, i) => (module ? module._dm_ticks_seen(i + 1) : 0)),
+    get: () => {
+      if (window.dulmar && window.dulmar.state) window.dulmar.state();
+      return Array.from({ length: 10 }, (_, i) => (module ? module._dm_ticks_seen(i + 1) : 0));
+    },
   });
   window.benchHarnessMs = 0;
 
-  // After each advance, as the native harness after each wake-up of the
-  // window's ball clock: the module's dm_keep_rolling counts each ball's
-  // ticks and starts it on a fresh run (see bench/web/page_hooks.cpp).
-  function keepRolling(m) {
-    const t0 = performance.now();
-    m._dm_keep_rolling();
-    window.benchHarnessMs += performance.now() - t0;
-  }
-
-  // The page's advances of its clock, each followed by the harness. The
-  // first starts the balls, so that the page asks for the frames that
-  // follow.
+  // The page's advances of its clock. The first starts the balls; each
+  // later one runs the ticks one moment at a time, each followed by the
+  // module's keeping rolling (bench/web/page_hooks.cpp), as the native
+  // harness does after every wake-up of the window's ball clock. The same
+  // keeping rolling runs in each plan of the page's, so the balls go where
+  // the page showed them going. Timed whole: the game's own advance is in
+  // the harness's figure.
   function hook(m) {
     module = m;
     const advance = m._dm_advance;
     let rolling = false;
     m._dm_advance = (now) => {
-      advance(now);
-      if (rolling) return keepRolling(m);
-      m._dm_start_rolling();
-      rolling = true;
-      window.benchRolling = performance.now();
+      if (!rolling) {
+        advance(now);
+        m._dm_start_rolling();
+        rolling = true;
+        window.benchRolling = performance.now();
+        return 1;
+      }
+      const t0 = performance.now();
+      m._dm_advance_rolling(now);
+      window.benchHarnessMs += performance.now() - t0;
+      return 1;
     };
   }
 

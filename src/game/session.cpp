@@ -141,4 +141,12 @@ std::int64_t Session::nextDueOnFrontEndClock() const {
     return std::min(saturatingAdd(next, r.offset), kNever - 1);
 }
 
+std::int64_t Session::nextReplayEventOnGameClock() const {
+    if (!replay_) return kNever;
+    const Replay& r = *replay_;
+    std::int64_t next = r.recording.endMs;
+    if (r.next < r.recording.records.size()) next = std::min(next, r.recording.records[r.next].ms);
+    return next;
+}
+
 }  // namespace dulmar

@@ -55,6 +55,9 @@ public:
     // When the next thing happens (a tick, or a replay's record), on the
     // front end's clock; kNever when nothing will.
     std::int64_t nextDueOnFrontEndClock() const;
+    // When the replay's next record, or its end, falls due on the game's
+    // clock; kNever when no replay plays. Until then only ticks run.
+    std::int64_t nextReplayEventOnGameClock() const;
 
 private:
     struct Replay {

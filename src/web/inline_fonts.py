@@ -63,7 +63,7 @@ def places(layout):
            % (width / 2, height / 2),
            '.client { width: %dpx; height: %dpx; }' % (cw, ch),
            '[data-name="PicBk"] { %s }' % box(layout['table']),
-           '[data-name="PicBk"] canvas, [data-name="PicBk"] .rack { width: %dpx; height: %dpx; }'
+           '[data-name="PicBk"] > canvas, [data-name="PicBk"] .rack, [data-name="PicBk"] .balls { width: %dpx; height: %dpx; }'
            % tuple(layout['tablePicture'])]
     # The menu bar's and the sunken borders' shades.
     shades = lambda border: ' '.join('--%s: %s;' % kv for kv in border.items())
@@ -72,6 +72,8 @@ def places(layout):
     out[out.index('[data-name="PicBk"] { %s }' % box(layout['table']))] = (
         '[data-name="PicBk"] { %s padding: %dpx; %s }'
         % (box(layout['table']), layout['tableBorder'], shades(layout['tableBorderShades'])))
+    # The balls' layer lies after the table's canvas, over it.
+    out.append('[data-name="PicBk"] .balls { left: %dpx; top: %dpx; }' % (layout['tableBorder'], layout['tableBorder']))
     for key in ('info', 'shots', 'ballsLeft', 'clock', 'replay'):
         p = layout[key]
         # The text box where the desktop's is: a label's frame is a border;

@@ -61,7 +61,11 @@
 
   function start(M) {
     const rules = compiledRules(M, pageClock());
-    page.state = rules.state;
+    // The game as it stands now: it runs only where something is shown.
+    page.state = () => {
+      loop.catchUp();
+      return rules.state();
+    };
     page.recording = rules.recordingText;
     page.replaying = rules.replaying;
     const layout = rules.layout;
@@ -108,7 +112,7 @@
       replays.endBoxClosed();
     });
     const place = keepInPlace(view.canvas, () => {
-      if (table.rescale()) loop.schedule();
+      if (table.rescale()) loop.replan();
     });
     replays = setUpReplays(rules, loop, layout.replayFile, dialogs.endBoxOpen, place);
     menus = setUpMenus(
@@ -169,13 +173,14 @@
       texts: c.texts,
       aboutText: text(M._dm_about_text()),
       endBoxTitle: text(M._dm_end_box_title()),
-      advance: () => M._dm_advance(clock()),
-      aim: (x, y) => M._dm_aim(clock(), x, y),
-      shoot: () => M._dm_shoot(clock()),
-      newGame: () => M._dm_new_game(clock()),
-      endBoxClosed: () => M._dm_end_box_closed(clock()),
+      // Each at the page's clock now, or at the reading t of it.
+      advance: (t = clock()) => M._dm_advance(t),
+      aim: (x, y, t = clock()) => M._dm_aim(t, x, y),
+      shoot: (t = clock()) => M._dm_shoot(t),
+      newGame: (t = clock()) => M._dm_new_game(t),
+      endBoxClosed: (t = clock()) => M._dm_end_box_closed(t),
       // An arrow key: the aim point moved by (dx, dy) table pixels.
-      moveAim: (dx, dy) => M._dm_move_aim(clock(), dx, dy),
+      moveAim: (dx, dy, t = clock()) => M._dm_move_aim(t, dx, dy),
       // The aim point that the keys moved last, while it is to be shown.
       keyAimShown: () => M._dm_key_aim_shown() !== 0,
       aimX: () => M._dm_aim_x(),
@@ -184,15 +189,25 @@
       atRest: () => M._dm_at_rest() !== 0,
       // When the next tick, replay record or replay's end falls due on the
       // page's clock; negative: never.
-      nextDue: () => M._dm_next_due(),
       now: clock,
+      // The game's own clock, which a stall holds back against the page's.
+      gameNow: () => M._dm_game_now(),
+      // The balls' course from the game's present (see web_api.cpp's
+      // dm_plan): entries of five numbers (ball, ms after the present,
+      // device-pixel corner x and y, 1 if shown), and the ms after the
+      // present at which it ends (-1: nothing is due).
+      plan: (ratio, horizon) => {
+        const count = M._dm_plan(ratio, horizon);
+        const entries = new Int32Array(M.HEAPU8.buffer, M._dm_plan_data(), count * 5).slice();
+        return { entries, end: M._dm_plan_end() };
+      },
       recordingText: () => text(M._dm_recording_text()),
       recordingFragment: () => text(M._dm_recording_fragment()),
       // A replay's text, or a link's fragment, as bytes: "" when it can be
       // played (startReplay plays it), else why not, in one line.
       readReplay: (bytes, fragment) =>
         inbox(bytes) ? text(M._dm_read_replay(fragment ? 1 : 0)) : "not enough memory to read it",
-      startReplay: () => M._dm_start_replay(clock()),
+      startReplay: (t = clock()) => M._dm_start_replay(t),
       replaying: () => M._dm_replaying() !== 0,
       // A word from outside (a file's name) as the game's messages quote it.
       quote: (word) => (inbox(new TextEncoder().encode(word).subarray(0, 64)) ? text(M._dm_quote_inbox()) : "?"),
@@ -280,70 +295,73 @@
     return Number.isFinite(r) && r > 0 ? r : 1;
   }
 
-  // --- The table: the picture, the lines drawn on it, the balls and the
-  // keys' aim mark, all at the device pixel ratio so that nothing is scaled
-  // up. Repaints everything after a change of lines or of scale; otherwise
-  // only the squares that moved balls and the mark leave and enter, so that
-  // the browser composites a few small rectangles a frame, not the table.
+  // --- The table: the picture and the lines drawn on it on the canvas;
+  // over it the balls and the keys' aim mark, each a small canvas of its
+  // own that the browser's compositor moves. While the balls roll the
+  // page hands the compositor their places ahead (follow), one step at
+  // each of their ticks on whole device pixels, so that no frame is drawn
+  // on the page's thread for a ball's move. All at the device pixel ratio,
+  // so that nothing is scaled up.
   function tableCanvas(canvas, rules, layout) {
     const ctx = canvas.getContext("2d", { alpha: false });
-    const bitmap = (image) => {
+    const layer = document.createElement("div");
+    layer.className = "balls";
+    canvas.after(layer);
+    const sprite = () => {
       const c = document.createElement("canvas");
-      c.width = image.width;
-      c.height = image.height;
-      c.getContext("2d").putImageData(image, 0, 0);
+      layer.appendChild(c);
       return c;
     };
-    // The balls' and the mark's pictures side by side on one canvas, each
-    // drawn from its place there: one context made at start, not eleven.
-    const sheet = document.createElement("canvas");
-    const drawSprite = (p, x, y) => ctx.drawImage(sheet, p.x, 0, p.width, p.height, x, y, p.width, p.height);
+    // The last ball last: it lies on top where balls overlap; the mark over
+    // everything: the aim point shows on a ball too.
+    const balls = [];
+    for (let n = 1; n <= rules.ballCount; ++n) balls[n] = sprite();
+    const mark = sprite();
+    let tablePicture = null;
     // The window's ratio the pictures were last made for, and the ratio they
     // were made at: the same, but never above the look's largest.
     let dpr = 0;
     let pictureRatio = 1;
-    let tablePicture = null;
-    let markPicture = null;
-    const ballPictures = [];
     let whole = true;
-    let moved = 0;
 
+    const put = (c, image) => {
+      c.width = image.width;
+      c.height = image.height;
+      c.style.width = `${image.width / pictureRatio}px`;
+      c.style.height = `${image.height / pictureRatio}px`;
+      c.getContext("2d").putImageData(image, 0, 0);
+    };
     const makePictures = () => {
       dpr = deviceRatio();
-      tablePicture = bitmap(rules.tablePicture(dpr));
+      const table = rules.tablePicture(dpr);
       pictureRatio = rules.pictureRatio();
-      canvas.width = tablePicture.width;
-      canvas.height = tablePicture.height;
-      const images = [];
-      for (let n = 1; n <= rules.ballCount; ++n) images.push(rules.ballPicture(n, dpr));
-      images.push(rules.aimMarkPicture(dpr));
-      sheet.width = images.reduce((w, image) => w + image.width, 0);
-      sheet.height = Math.max(...images.map((image) => image.height));
-      const sheetCtx = sheet.getContext("2d");
-      let x = 0;
-      const places = images.map((image) => {
-        sheetCtx.putImageData(image, x, 0);
-        x += image.width;
-        return { x: x - image.width, width: image.width, height: image.height };
-      });
-      for (let n = 1; n <= rules.ballCount; ++n) ballPictures[n] = places[n - 1];
-      markPicture = places[rules.ballCount];
+      tablePicture = document.createElement("canvas");
+      tablePicture.width = table.width;
+      tablePicture.height = table.height;
+      tablePicture.getContext("2d").putImageData(table, 0, 0);
+      canvas.width = table.width;
+      canvas.height = table.height;
+      for (let n = 1; n <= rules.ballCount; ++n) put(balls[n], rules.ballPicture(n, dpr));
+      put(mark, rules.aimMarkPicture(dpr));
     };
 
     // A ball is drawn at the device pixel nearest its place.
     const snap = (v) => Math.floor(v * pictureRatio + 0.5);
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
-    // Where each ball was last drawn, in device pixels (null: not shown).
-    const shown = [];
-    const placeOf = (n) => (rules.ballVisible(n) ? { x: snap(rules.ballLeft(n)), y: snap(rules.ballTop(n)) } : null);
+    const at = (x, y) => `translate(${x / pictureRatio}px, ${y / pictureRatio}px)`;
+    // Hidden by opacity, not visibility: the compositor animates only the
+    // one.
+    const place = (c, x, y, shown) => {
+      c.style.transform = at(x, y);
+      c.style.opacity = shown ? "1" : "0";
+    };
     // The aim mark's centre lies on the aim point; it is drawn, like a
-    // ball, at the device pixel nearest its corner. The point to mark, in
-    // table pixels (null: none), and where the mark was last drawn.
+    // ball, at the device pixel nearest its corner (null: none).
     let markPoint = null;
-    let markShown = null;
+    let markShown = undefined;
     const markPlace = () =>
       markPoint && { x: snap(markPoint.x - layout.aimMark.centre), y: snap(markPoint.y - layout.aimMark.centre) };
-    const samePlace = (a, b) => (a === null ? b === null : b !== null && a.x === b.x && a.y === b.y);
+    const samePlace = (a, b) => (a === null ? b === null : b != null && a.x === b.x && a.y === b.y);
     const drawLine = (x1, y1, x2, y2, rgb) => {
       ctx.strokeStyle = hex(rgb);
       ctx.beginPath();
@@ -351,7 +369,7 @@
       ctx.lineTo(x2, y2);
       ctx.stroke();
     };
-    const drawAll = () => {
+    const paintTable = () => {
       ctx.drawImage(tablePicture, 0, 0);
       if (rules.lineCount() > 0) {
         // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
@@ -361,46 +379,7 @@
         rules.forEachLine(drawLine);
         ctx.setTransform(1, 0, 0, 1, 0, 0);
       }
-      // The last ball last: it lies on top where balls overlap.
-      for (let n = 1; n <= rules.ballCount; ++n) if (shown[n]) drawSprite(ballPictures[n], shown[n].x, shown[n].y);
-      // The mark over everything: the aim point shows on a ball too.
-      if (markShown) drawSprite(markPicture, markShown.x, markShown.y);
-    };
-    const paintWhole = () => {
-      for (let n = 1; n <= rules.ballCount; ++n) shown[n] = placeOf(n);
-      markShown = markPlace();
-      drawAll();
       page.frames += 1;
-    };
-    const paintMoved = () => {
-      const side = ballPictures[1].width;
-      ctx.save();
-      ctx.beginPath();
-      let any = false;
-      for (let n = 1; n <= rules.ballCount; ++n) {
-        if (!(moved & (1 << (n - 1)))) continue;
-        const was = shown[n];
-        const next = placeOf(n);
-        if (was && next && was.x === next.x && was.y === next.y) continue;
-        if (was) ctx.rect(was.x, was.y, side, side);
-        if (next) ctx.rect(next.x, next.y, side, side);
-        shown[n] = next;
-        any = true;
-      }
-      const mark = markPlace();
-      if (!samePlace(mark, markShown)) {
-        const side = markPicture.width;
-        if (markShown) ctx.rect(markShown.x, markShown.y, side, side);
-        if (mark) ctx.rect(mark.x, mark.y, side, side);
-        markShown = mark;
-        any = true;
-      }
-      if (any) {
-        ctx.clip();
-        drawAll();
-        page.frames += 1;
-      }
-      ctx.restore();
     };
 
     makePictures();
@@ -408,81 +387,162 @@
       // What the rules said changed; painted at the next paint().
       note(changes) {
         if (changes.lines) whole = true;
-        moved |= changes.balls;
       },
       // The keys' aim point to mark, or null; painted at the next paint().
       mark(point) {
         markPoint = point;
       },
-      dirty: () => whole || moved !== 0 || !samePlace(markPlace(), markShown),
+      dirty: () => whole || !samePlace(markPlace(), markShown),
       paint() {
-        if (whole) paintWhole();
-        else paintMoved();
+        if (whole) paintTable();
         whole = false;
-        moved = 0;
+        const m = markPlace();
+        if (!samePlace(m, markShown)) {
+          if (m) place(mark, m.x, m.y, true);
+          else mark.style.opacity = "0";
+          markShown = m;
+        }
+      },
+      // The balls where the game has them now, and from now on as `plan`
+      // moves them (rules.plan()), the first of its moments `lead` ms
+      // after now.
+      follow(plan, lead) {
+        const steps = [];
+        for (let n = 1; n <= rules.ballCount; ++n) {
+          for (const a of balls[n].getAnimations()) a.cancel();
+          const shown = rules.ballVisible(n);
+          const x = snap(rules.ballLeft(n));
+          const y = snap(rules.ballTop(n));
+          place(balls[n], x, y, shown);
+          steps[n] = [{ at: 0, x, y, shown }];
+        }
+        const e = plan.entries;
+        for (let i = 0; i < e.length; i += 5) steps[e[i]].push({ at: e[i + 1], x: e[i + 2], y: e[i + 3], shown: e[i + 4] === 1 });
+        const start = document.timeline.currentTime === null ? null : performance.now() - lead;
+        for (let n = 1; n <= rules.ballCount; ++n) {
+          const s = steps[n];
+          if (s.length < 2) continue;
+          const length = s[s.length - 1].at;
+          const frames = s.map((p) => ({
+            offset: p.at / length,
+            transform: at(p.x, p.y),
+            opacity: p.shown ? 1 : 0,
+            easing: "step-end",
+          }));
+          const a = balls[n].animate(frames, { duration: length, fill: "forwards" });
+          if (start !== null) a.startTime = start;
+        }
       },
       // The pictures made again where the ratio changed; true if so.
       rescale() {
         if (deviceRatio() === dpr) return false;
         makePictures();
         whole = true;
+        markShown = undefined;
         return true;
+      },
+      // Every picture placed again (after a change of scale).
+      get ratio() {
+        return pictureRatio;
       },
     };
   }
 
-  // --- One frame: the rules' clock runs up to this moment, then the page
-  // shows what changed. Frames are asked for only while something falls
-  // due within a frame or so (a ball's tick, a replay's next record) or is
-  // left to paint; a replay waiting for its next shot waits on a timer. A
-  // hidden page gets no frames, and the rules hold the game still for all
-  // but the last 100 ms of such a gap.
+  // --- The rules' clock, run only where something is to be shown: the
+  // balls' course is planned ahead and moved by the compositor (see
+  // tableCanvas), and the page brings the game up to date where the plan
+  // ends (a text changes, a box opens, the balls stop, a replay's record is
+  // due, or a second has passed), at each input, and at a frame that
+  // paints the canvas (lines or the keys' mark). A hidden page runs
+  // nothing, and the rules hold the game still for all but the last 100 ms
+  // of such a gap.
   function frameLoop(rules, table, show) {
+    // The balls are planned this far ahead, in ms: the page's clock takes at
+    // most a second from one reading to the next.
+    const HORIZON = 1000;
     let request = 0;
     let timer = 0;
+    // Where the present plan started: the page's clock and the game's then;
+    // and when it ends on the page's clock (Infinity: nothing is due).
+    let plan = null;
     const collect = () => {
       const changes = rules.takeChanges();
       table.note(changes);
       table.mark(rules.keyAimShown() ? { x: rules.aimX(), y: rules.aimY() } : null);
       show(changes);
+      return changes;
+    };
+    // The balls planned from the game's present, which is the page's clock
+    // at `now` in whole ms.
+    const replan = (now) => {
+      const p = rules.plan(table.ratio, HORIZON);
+      table.follow(p, now - Math.floor(now));
+      plan = { page0: now, game0: rules.gameNow(), end: p.end < 0 ? Infinity : Math.floor(now) + p.end };
+    };
+    // The plan still shows the game at `now`: the game's clock kept pace
+    // with the page's (no stall was dropped, to a ms either way) and the
+    // plan's end has not come.
+    const onPlan = (now) =>
+      plan !== null && Math.abs(rules.gameNow() - plan.game0 - (now - plan.page0)) <= 2 && now < plan.end;
+    const sync = (planned) => {
+      const now = rules.now();
+      rules.advance(now);
+      collect();
+      if (!planned || !onPlan(now)) replan(now);
     };
     const schedule = () => {
       if (request !== 0) return;
       clearTimeout(timer);
       timer = 0;
-      const due = rules.nextDue();
-      const wait = due < 0 ? Infinity : due - rules.now();
-      if (table.dirty() || wait < 40) {
+      if (table.dirty()) {
         request = requestAnimationFrame(frame);
-      } else if (wait < Infinity) {
-        // Woken well before it falls due, and at least every half second:
-        // the page's clock takes at most a second from one reading to the next.
-        timer = setTimeout(() => {
-          timer = 0;
-          schedule();
-        }, Math.min(wait - 30, 500));
+        return;
       }
+      if (plan === null || plan.end === Infinity) return;
+      // Woken at the plan's end, and at least every half second: the page's
+      // clock takes at most a second from one reading to the next.
+      timer = setTimeout(() => {
+        timer = 0;
+        if (document.hidden) return;
+        sync(true);
+        schedule();
+      }, Math.max(0, Math.min(plan.end - rules.now(), 500)));
     };
     const frame = () => {
       request = 0;
       // Firefox still gives a hidden page a frame every second or so: the
       // game stands still all the same, and goes on when the page shows.
       if (document.hidden) return;
-      rules.advance();
-      collect();
+      sync(true);
       table.paint();
       schedule();
     };
     document.addEventListener("visibilitychange", () => {
-      if (!document.hidden) schedule();
+      if (document.hidden) return;
+      sync(false);
+      schedule();
     });
     return {
       frame,
       schedule,
-      // One input, applied by the rules at its moment; shown at the next frame.
-      input(call) {
-        call();
+      // The game brought up to now, where the page shows (a state read).
+      catchUp() {
+        if (document.hidden) return;
+        sync(true);
+        schedule();
+      },
+      // One input, applied by the rules at its moment; shown at the next
+      // frame. `still`: an input that moves no ball (an aim).
+      input(call, still = false) {
+        const now = rules.now();
+        call(now);
         collect();
+        if (!still || !onPlan(now)) replan(now);
+        schedule();
+      },
+      // The balls planned again where they are (after a change of scale).
+      replan() {
+        sync(false);
         schedule();
       },
     };
@@ -503,7 +563,7 @@
       if (lastMove && lastMove.x === e.clientX && lastMove.y === e.clientY) return;
       lastMove = { x: e.clientX, y: e.clientY };
       const [x, y] = tablePoint(e);
-      loop.input(() => rules.aim(x, y));
+      loop.input((t) => rules.aim(x, y, t), true);
     });
     canvas.addEventListener("pointerleave", () => {
       lastMove = null;
@@ -515,7 +575,7 @@
       // A touch or a pen has no hover: touching aims, a second touch close
       // by and soon after shoots, as a double-click does.
       const [x, y] = tablePoint(e);
-      loop.input(() => rules.aim(x, y));
+      loop.input((t) => rules.aim(x, y, t), true);
       const t = e.timeStamp;
       if (lastTap && t - lastTap.t < 500 && Math.hypot(x - lastTap.x, y - lastTap.y) < 24) {
         lastTap = null;
@@ -577,7 +637,7 @@
         e.preventDefault();
         const step = e.shiftKey ? steps[1] : steps[0];
         const [dx, dy] = moves[e.key];
-        loop.input(() => rules.moveAim(dx * step, dy * step));
+        loop.input((t) => rules.moveAim(dx * step, dy * step, t), true);
       } else if (e.key === " " || e.key === "Enter") {
         e.preventDefault();
         if (fresh) loop.input(rules.shoot);

@@ -4,6 +4,7 @@
 // takes out what changed; it holds no rule of its own.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "web/web_api.h"
 
+#include "game/numeric.h"
 #include "game/quote.h"
 #include "game/recording.h"
 #include "game/session.h"
@@ -23,6 +26,7 @@
 
 using dulmar::Game;
 using dulmar::Input;
+using dulmar::saturatingAdd;
 using dulmar::Session;
 using dulmar::web::game;
 using dulmar::web::session;
@@ -116,7 +120,18 @@ std::optional<dulmar::Recording>& pendingReplay() {
     return r;
 }
 
+std::vector<std::int32_t>& plan() {
+    static std::vector<std::int32_t> p;
+    return p;
+}
+double& planEnd() {
+    static double e = -1;
+    return e;
+}
+
 }  // namespace
+
+void (*dulmar::web::afterTicks)(Game& game, bool copy) = nullptr;
 
 extern "C" {
 
@@ -143,12 +158,6 @@ EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
 // No ball rolls: the aim's words are worth reading out.
 EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().nextDue() == dulmar::kNever ? 1 : 0; }
 
-// When the next thing happens (a tick, a replay's record or end) on the
-// page's clock; -1 for never.
-EMSCRIPTEN_KEEPALIVE double dm_next_due() {
-    const std::int64_t due = session().nextDueOnFrontEndClock();
-    return due == dulmar::kNever ? -1 : static_cast<double>(due);
-}
 
 // --- Recordings and replays.
 EMSCRIPTEN_KEEPALIVE const char* dm_recording_text() {
@@ -234,6 +243,60 @@ EMSCRIPTEN_KEEPALIVE const char* dm_end_box_text() {
     return scratch().c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitle; }
+
+// --- The balls' course ahead. With no input, the rules are a known
+// function of time: the game is copied and run on to the horizon, and the
+// page hands the places to the browser's compositor instead of drawing a
+// frame for each tick. A plan holds, for every change of a ball, five
+// numbers: the ball, the milliseconds after the game's present, its corner
+// at the nearest device pixel at `ratio`, and 1 if shown. It stops at the
+// first tick that changes anything else (a text, the lines, the game-end
+// box), before a replay's next record, at the horizon, or at the last tick
+// of the rally; dm_plan_end() then says when, or -1 when nothing is due.
+EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
+    std::vector<std::int32_t>& out = plan();
+    out.clear();
+    if (!(ratio > 0) || !(horizonMs >= 0)) return 0;
+    Game copy = game();
+    copy.takeChanges();
+    const std::int64_t start = copy.now();
+    const std::int64_t horizon = saturatingAdd(start, static_cast<std::int64_t>(std::min(horizonMs, 1e9)));
+    const std::int64_t replay = session().nextReplayEventOnGameClock();
+    const std::int64_t limit = std::min(horizon, replay);
+    planEnd() = -1;
+    for (;;) {
+        const std::int64_t due = copy.nextDue();
+        if (due == dulmar::kNever) {
+            // Balls at rest: only a replay's record moves the game on.
+            if (replay != dulmar::kNever && planEnd() < 0) planEnd() = static_cast<double>(std::max(replay, start) - start);
+            break;
+        }
+        if (due > limit) {
+            planEnd() = static_cast<double>(limit - start);
+            break;
+        }
+        copy.runUntil(due);
+        if (dulmar::web::afterTicks) dulmar::web::afterTicks(copy, true);
+        const dulmar::Changes c = copy.takeChanges();
+        const auto at = static_cast<std::int32_t>(due - start);
+        for (int n = 1; n <= dulmar::kBalls; ++n) {
+            if (!c.ball(n)) continue;
+            const dulmar::Ball& b = copy.ball(n);
+            out.insert(out.end(), {n, at, static_cast<std::int32_t>(look::nearestDevicePixel(b.left, ratio)),
+                                   static_cast<std::int32_t>(look::nearestDevicePixel(b.top, ratio)),
+                                   b.visible ? 1 : 0});
+        }
+        planEnd() = static_cast<double>(due - start);
+        if (c.texts != 0 || c.lines || c.endBoxOpened || c.endBoxClosed) break;
+    }
+    return static_cast<int>(out.size() / 5);
+}
+EMSCRIPTEN_KEEPALIVE const std::int32_t* dm_plan_data() { return plan().data(); }
+// When the page is to bring the game up to date and plan again, in
+// milliseconds after the plan's start; -1: nothing falls due.
+EMSCRIPTEN_KEEPALIVE double dm_plan_end() { return planEnd(); }
+// The game's own clock, which a stall holds back against the page's.
+EMSCRIPTEN_KEEPALIVE double dm_game_now() { return static_cast<double>(game().now()); }
 
 // The whole state as one JSON line, as the driver's `dump` prints it.
 EMSCRIPTEN_KEEPALIVE const char* dm_state() {

@@ -11,4 +11,10 @@ Session& session();
 // The session's game.
 Game& game();
 
+// Run on each copy of the game that dm_plan runs on, after the ticks of
+// each moment: none in the shipped page. The benchmark's build keeps its
+// balls rolling with it, as it does to the game itself, so that a plan
+// shows what the game will do.
+extern void (*afterTicks)(Game& game, bool copy);
+
 }  // namespace dulmar::web

@@ -347,53 +347,52 @@ RACK_URLS = """[...getComputedStyle(document.querySelector('.rack')).backgroundI
 # more to paint the one for its scale.
 RACK_LOADED = f"""Promise.all({RACK_URLS}.map(u => {{ const i = new Image(); i.src = u; return i.decode(); }}))
   .then(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))))"""
-# The table's canvas and the picture of the rack the page shows before it,
-# as RGBA bytes read back in the page; where they differ (by more than off
-# in a channel), the first few.
-RACK_AGAINST_CANVAS = """(async (off) => {
-  const canvas = document.querySelector('[data-name="PicBk"] canvas');
-  const image = new Image();
-  image.src = RACK_URLS[devicePixelRatio - 1];
-  await image.decode();
-  const copy = document.createElement('canvas');
-  copy.width = image.naturalWidth;
-  copy.height = image.naturalHeight;
-  const ctx = copy.getContext('2d');
-  ctx.drawImage(image, 0, 0);
-  const a = ctx.getImageData(0, 0, copy.width, copy.height).data;
-  const b = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  const differ = [];
-  if (a.length === b.length) {
-    for (let i = 0; i < a.length && differ.length < 5; i += 4) {
-      if ([0, 1, 2, 3].some(k => Math.abs(a[i + k] - b[i + k]) > off)) {
-        differ.push([(i / 4) % copy.width, Math.floor(i / 4 / copy.width), [...a.slice(i, i + 4)], [...b.slice(i, i + 4)]]);
-      }
-    }
-  }
-  return {picture: [copy.width, copy.height], canvas: [canvas.width, canvas.height], differ};
-})""".replace("RACK_URLS", RACK_URLS)
+# A module that is never made: the page's script waits for it, and nothing
+# draws the table.
+NO_MODULE = ("Object.defineProperty(window, 'DulmarModule', {get: () => () => new Promise(() => {}),"
+             " set() {}});")
+
+
+def table_differs(a, b, off):
+    """Where two shots' tables differ by more than off in a channel, the
+    first few: (table x, y, device i, j, colour in a, colour in b)."""
+    differ = []
+    s = a.scale
+    for y in range(ps.TABLE_H):
+        for x in range(ps.TABLE_W):
+            for j in range(s):
+                for i in range(s):
+                    p, q = a.in_table(x, y, i, j), b.in_table(x, y, i, j)
+                    if p != q and any(abs(u - v) > off for u, v in zip(p, q)):
+                        differ.append((x, y, i, j, p, q))
+                        if len(differ) == 5:
+                            return differ
+    return differ
 
 
 def check_rack_before_the_script(page, sim):
     """Before the page's script has drawn anything, the table shows the
-    game as it starts, at the desktop window's pixels; and that picture is
-    the canvas's first frame at scales 1 and 2 (to the byte in Chromium)."""
-    # A module that is never made: the page's script waits for it, and
-    # nothing draws the table.
-    with page.injected("Object.defineProperty(window, 'DulmarModule', {get: () => () => new Promise(() => {}),"
-                       " set() {}});"):
+    game as it starts, at the desktop window's pixels; and at scales 1 and
+    2 the page's first frame of the game (the table's canvas with the balls
+    over it) shows that picture's pixels (to the byte in Chromium)."""
+    with page.injected(NO_MODULE):
         page.load(ready=RACK_LOADED)
         shot = page.shot()
     bad = table_rows_wrong(shot, "before the script, ")
-    # The picture lays the balls on the table as Chromium's canvas does;
-    # Firefox rounds a ball's smoothed edge a level apart.
+    # The picture lays the balls on the table as Chromium lays them over
+    # it; Firefox rounds a ball's smoothed edge a level apart.
     off = 1 if page.b.name == "firefox" else 0
     for scale in (1, 2):
+        with page.injected(NO_MODULE):
+            page.load(scale=scale, ready=RACK_LOADED)
+            rack = page.shot()
         page.load(scale=scale)
-        seen = page.b.evaluate(f"{RACK_AGAINST_CANVAS}({off})", await_promise=True)
-        if seen["picture"] != seen["canvas"] or seen["differ"]:
-            bad.append(f"at scale {scale} the rack's picture ({seen['picture']}) is not the canvas's first frame "
-                       f"({seen['canvas']}); (x, y, picture, canvas): {seen['differ']}")
+        page.after_frames(2)
+        drawn = page.shot()
+        differ = table_differs(rack, drawn, off)
+        if differ:
+            bad.append(f"at scale {scale} the game's first frame is not the rack's picture; "
+                       f"(table x, y, device i, j, picture, game): {differ}")
     if bad:
         raise TestFailure("\n    ".join(bad))
 
