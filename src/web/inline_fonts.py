@@ -63,7 +63,7 @@ def places(layout):
            % (width / 2, height / 2),
            '.client { width: %dpx; height: %dpx; }' % (cw, ch),
            '[data-name="PicBk"] { %s }' % box(layout['table']),
-           '[data-name="PicBk"] > canvas, [data-name="PicBk"] .rack, [data-name="PicBk"] .balls { width: %dpx; height: %dpx; }'
+           '[data-name="PicBk"] > canvas, [data-name="PicBk"] .rack { width: %dpx; height: %dpx; }'
            % tuple(layout['tablePicture'])]
     # The menu bar's and the sunken borders' shades.
     shades = lambda border: ' '.join('--%s: %s;' % kv for kv in border.items())

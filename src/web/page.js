@@ -1,5 +1,5 @@
-// The page around the rules: it turns pointer, keyboard and animation
-// frames into calls of the compiled rules, and shows what they report as
+// The page around the rules: it turns pointer, keyboard and the passing of
+// time into calls of the compiled rules, and shows what they report as
 // changed. It holds no rule of its own; places, colours and texts come from
 // the same description as the desktop window's.
 //
@@ -10,8 +10,10 @@
 //
 //   compiledRules  the compiled calls, with the page's clock passed in
 //   placeWindow    the window's controls, named
-//   tableCanvas    the table, its lines and balls, at the device pixel ratio
-//   frameLoop      the rules' clock run to each animation frame, changes shown
+//   tableCanvas    the table and its lines, and the balls as layers the
+//                  compositor moves, at the device pixel ratio
+//   frameLoop      the rules' clock run where something is to be shown, the
+//                  balls' course planned ahead, changes shown
 //   tableInput     the pointer as the cue
 //   tableKeys      the arrows as the cue, Space and Enter to shoot
 //   setUpReplays   replay links, files, and the line under the window
@@ -165,7 +167,6 @@
       return true;
     };
     const bit = (n) => 2 ** n;
-    const ballsMask = (bit(c.balls) - 1) * bit(c.ballsShift);
     const textBit = (id) => bit(c.textsShift + id);
     return {
       layout,
@@ -214,8 +215,7 @@
       takeChanges: () => {
         const bits = M._dm_take_changes() >>> 0;
         return {
-          // Bit n - 1: ball n.
-          balls: (bits & ballsMask) >>> c.ballsShift,
+          // The balls' moves are not read: their plan shows them.
           lines: (bits & bit(c.linesBit)) !== 0,
           shots: (bits & textBit(c.texts.shots)) !== 0,
           ballsLeft: (bits & textBit(c.texts.ballsLeft)) !== 0,
@@ -324,11 +324,14 @@
     let pictureRatio = 1;
     let whole = true;
 
+    // The layer counts in the pictures' pixels, scaled down to the table's
+    // as a whole: every size and place in it is a whole number, which a
+    // ratio such as 1.25 would not make of each one divided.
     const put = (c, image) => {
       c.width = image.width;
       c.height = image.height;
-      c.style.width = `${image.width / pictureRatio}px`;
-      c.style.height = `${image.height / pictureRatio}px`;
+      c.style.width = `${image.width}px`;
+      c.style.height = `${image.height}px`;
       c.getContext("2d").putImageData(image, 0, 0);
     };
     const makePictures = () => {
@@ -341,6 +344,9 @@
       tablePicture.getContext("2d").putImageData(table, 0, 0);
       canvas.width = table.width;
       canvas.height = table.height;
+      layer.style.width = `${table.width}px`;
+      layer.style.height = `${table.height}px`;
+      layer.style.transform = `scale(${1 / pictureRatio})`;
       for (let n = 1; n <= rules.ballCount; ++n) put(balls[n], rules.ballPicture(n, dpr));
       put(mark, rules.aimMarkPicture(dpr));
     };
@@ -348,7 +354,7 @@
     // A ball is drawn at the device pixel nearest its place.
     const snap = (v) => Math.floor(v * pictureRatio + 0.5);
     const hex = (rgb) => `#${(rgb >>> 0).toString(16).padStart(6, "0")}`;
-    const at = (x, y) => `translate(${x / pictureRatio}px, ${y / pictureRatio}px)`;
+    const at = (x, y) => `translate(${x}px, ${y}px)`;
     // Hidden by opacity, not visibility: the compositor animates only the
     // one.
     const place = (c, x, y, shown) => {
@@ -470,7 +476,6 @@
       table.note(changes);
       table.mark(rules.keyAimShown() ? { x: rules.aimX(), y: rules.aimY() } : null);
       show(changes);
-      return changes;
     };
     // The balls planned from the game's present, which is the page's clock
     // at `now` in whole ms.

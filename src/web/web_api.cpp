@@ -158,7 +158,6 @@ EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
 // No ball rolls: the aim's words are worth reading out.
 EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().nextDue() == dulmar::kNever ? 1 : 0; }
 
-
 // --- Recordings and replays.
 EMSCRIPTEN_KEEPALIVE const char* dm_recording_text() {
     scratch() = dulmar::writeReplay(session().recording());
@@ -268,7 +267,8 @@ EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
         const std::int64_t due = copy.nextDue();
         if (due == dulmar::kNever) {
             // Balls at rest: only a replay's record moves the game on.
-            if (replay != dulmar::kNever && planEnd() < 0) planEnd() = static_cast<double>(std::max(replay, start) - start);
+            if (replay != dulmar::kNever && planEnd() < 0)
+                planEnd() = static_cast<double>(std::max(replay, start) - start);
             break;
         }
         if (due > limit) {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Playing the Dulmar page with real input: a double-click shoots and the
-rally ends where dulmar-sim's does, F1 and the Help menu's keys open the
+rally ends where dulmar-sim's does, the balls' course planned for the
+compositor is the game's own, F1 and the Help menu's keys open the
 instructions, Game > New leaves the focus on the table, and a lost white
 ball shows the end box, which closes the menus, keeps the focus on its OK
 and starts a new game when answered.
@@ -30,6 +31,66 @@ def check_double_click_shoots(page, sim):
         raise TestFailure(f"the shot counter shows {shots!r}, not 'Shots : 1'")
     want, _ = sim.shot(*BELOW_WHITE)
     ps.expect_same_state(page.wait_rest(), want, "after the shot")
+
+
+# A shot at (x, y) in a module of its own, then the balls' course planned
+# and replayed plan by plan: every planned place (at scale 2, which halves
+# nothing) must be where the game has that ball at that moment, and a plan
+# ends at its horizon, at rest, or at a moment that changes more than the
+# balls, which the page must then show.
+PLANNED_COURSE = """(async ([x, y, ratio, horizon]) => {
+  const made = DulmarModule();
+  const M = await Promise.resolve(made.ready ?? made);
+  const c = JSON.parse(M.UTF8ToString(M._dm_layout())).changes;
+  const snap = (v) => Math.floor(v * ratio + 0.5);
+  const out = {places: 0, plans: 0, wrong: [], badEnds: [], endBox: false};
+  let t = 1000;
+  M._dm_aim(t, x, y);
+  M._dm_shoot(t);
+  M._dm_take_changes();
+  while (M._dm_at_rest() === 0 && out.plans < 100) {
+    out.plans++;
+    const count = M._dm_plan(ratio, horizon);
+    const e = new Int32Array(M.HEAPU8.buffer, M._dm_plan_data(), count * 5).slice();
+    const end = M._dm_plan_end();
+    for (let i = 0; i < e.length; i += 5) {
+      M._dm_advance(t + e[i + 1]);
+      const n = e[i];
+      const got = [snap(M._dm_ball_left(n)), snap(M._dm_ball_top(n)), M._dm_ball_visible(n)];
+      out.places++;
+      if (got.some((v, k) => v !== e[i + 2 + k]) && out.wrong.length < 5)
+        out.wrong.push({ball: n, at: t + e[i + 1], planned: [...e.slice(i + 2, i + 5)], game: got});
+    }
+    if (end < 0) break;
+    M._dm_advance(t + end);
+    const bits = M._dm_take_changes() >>> 0;
+    const more = bits >>> c.textsShift;
+    if (end !== horizon && more === 0 && M._dm_at_rest() === 0) out.badEnds.push(t + end);
+    if (bits & 2 ** c.endBoxOpenedBit) out.endBox = true;
+    t += end;
+  }
+  return out;
+})"""
+
+
+def check_planned_course_is_the_games(page, sim):
+    """The balls' places the page hands the browser ahead of time are the
+    game's own, tick by tick, for a rally that pockets balls and one that
+    loses the white ball and opens the end box."""
+    page.load()
+    bad = []
+    for shot, ends_game in ((BELOW_WHITE, False), (LOSES_WHITE, True)):
+        seen = page.b.evaluate(f"{PLANNED_COURSE}([{shot[0]}, {shot[1]}, 2, 300])", await_promise=True)
+        if seen["places"] < 20 or seen["plans"] < 2:
+            bad.append(f"shot at {shot}: only {seen['places']} places in {seen['plans']} plans")
+        if seen["wrong"]:
+            bad.append(f"shot at {shot}: planned places the game does not take: {seen['wrong']}")
+        if seen["badEnds"]:
+            bad.append(f"shot at {shot}: plans ended at {seen['badEnds']} with only balls changed")
+        if seen["endBox"] != ends_game:
+            bad.append(f"shot at {shot}: the end box {'never opened' if ends_game else 'opened'}")
+    if bad:
+        raise TestFailure("\n    ".join(bad))
 
 
 def check_plays_from_a_file(page, sim):
@@ -263,6 +324,6 @@ def check_end_box_closes_menus_and_keeps_focus(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_double_click_shoots, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
+    ps.main([check_double_click_shoots, check_planned_course_is_the_games, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
              check_about_box_by_keys, check_lost_white_ball_and_new_game, check_new_game_keeps_focus_on_table,
              check_end_box_closes_menus_and_keeps_focus], __doc__)
