@@ -265,6 +265,11 @@ def measure_roll(web, rounds):
     print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 0.75); "
           f"less the harness's own time: {med(ratios_bare):.3f}")
     print(f"ratio dulmar/floor, first frame with the rack drawn: {first:.3f} (goal <= 2.0)")
+    # The floor's first frame is stamped when its script has drawn, before
+    # the browser paints it; paint against paint is its first contentful paint.
+    paints = [d["fcp_ms"] / f["fcp_ms"] for f, d in zip(results["floor"], results["dulmar"]) if d["fcp_ms"] and f["fcp_ms"]]
+    if paints:
+        print(f"ratio dulmar/floor, first paint against first paint: {med(paints):.3f}")
 
 
 def measure_size(web):
