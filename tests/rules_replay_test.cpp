@@ -277,6 +277,24 @@ TEST(Session, ANewGameEndsAReplay) {
     EXPECT_EQ(s.game().nextDue(), kNever);
 }
 
+// What a front end may plan ahead runs only to the replay's next record
+// or its end: after it the game takes input the ticks alone do not show.
+TEST(Session, AReplaySaysWhenItsNextRecordFallsDue) {
+    const Recording r = readBack("dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 6000\n");
+    Session s;
+    EXPECT_EQ(s.nextReplayEventOnGameClock(), kNever);
+    s.startReplay(r, 0);
+    // A front end on time, 10 ms a step, so no stall is dropped.
+    for (std::int64_t t = 0; t < 6000; t += 10) {
+        s.play(Input::time(t));
+        const std::int64_t want = t < 500 ? 500 : t < 520 ? 520 : 6000;
+        ASSERT_EQ(s.nextReplayEventOnGameClock(), want) << "at " << t;
+    }
+    s.play(Input::time(6000));
+    EXPECT_FALSE(s.replaying());
+    EXPECT_EQ(s.nextReplayEventOnGameClock(), kNever);
+}
+
 TEST(Session, TheKeysMoveTheAimPointOnTheTable) {
     Session s;
     const Ball white = s.game().ball(kCueBall);
