@@ -188,8 +188,7 @@
       aimY: () => M._dm_aim_y(),
       aimDescription: () => text(M._dm_aim_description()),
       atRest: () => M._dm_at_rest() !== 0,
-      // When the next tick, replay record or replay's end falls due on the
-      // page's clock; negative: never.
+      // The page's clock, read now.
       now: clock,
       // The game's own clock, which a stall holds back against the page's.
       gameNow: () => M._dm_game_now(),
