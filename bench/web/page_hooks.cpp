@@ -10,8 +10,6 @@
 #include "roll_kicks.h"
 #include "web/web_api.h"
 
-extern "C" int dm_advance(double now);
-
 namespace {
 
 using dulmar::bench::kKick;
@@ -36,15 +34,15 @@ void kick(dulmar::Game& game, int n, float left, float top, float velX, float ve
 // After the ticks of each moment, as bench/dulmar_roll.cpp does after each
 // wake-up of the window's ball clock: every ball that ticked starts a fresh
 // run where it stands with its speed, or from its restart place when it was
-// pocketed or slowed. Its ticks are counted on the game, not on a copy that
-// the page plans with. In the module, so that the harness costs the page
-// no reading of its state.
-void keepRolling(dulmar::Game& game, bool copy) {
+// pocketed or slowed. Ticks are counted on the game (countTicks), not on a
+// copy that the page plans with. In the module, so that the harness costs
+// the page no reading of its state.
+void keepRolling(dulmar::Game& game, bool countTicks) {
     const dulmar::GameState& s = game.state();
     for (int n = 1; n <= dulmar::kBalls; ++n) {
         const int ticks = s.moveTicks(n);
         if (ticks <= 0) continue;
-        if (!copy) ticksSeen[static_cast<std::size_t>(n - 1)] += ticks;
+        if (countTicks) ticksSeen[static_cast<std::size_t>(n - 1)] += ticks;
         const bool slow = std::fabs(s.velX(n)) + std::fabs(s.velY(n)) < 2;
         const auto& k = kKick[static_cast<std::size_t>(n - 1)];
         if (s.pocketTicks(n) > 0 || slow)
@@ -70,7 +68,7 @@ EMSCRIPTEN_KEEPALIVE void dm_start_rolling() {
         const auto& k = kKick[static_cast<std::size_t>(n - 1)];
         kick(dulmar::web::game(), n, k[0], k[1], k[2], k[3]);
     }
-    dulmar::web::afterTicks = keepRolling;
+    dulmar::web::afterPlannedTicks = [](dulmar::Game& copy) { keepRolling(copy, false); };
 }
 
 // The page's advance to `now` taken one moment of ticks at a time, each
@@ -81,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE void dm_advance_rolling(double now) {
         const std::int64_t due = dulmar::web::session().nextDueOnFrontEndClock();
         if (due == dulmar::kNever || static_cast<double>(due) > now) break;
         dm_advance(static_cast<double>(due));
-        keepRolling(dulmar::web::game(), false);
+        keepRolling(dulmar::web::game(), true);
     }
     dm_advance(now);
 }

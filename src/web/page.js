@@ -363,6 +363,7 @@
     // The aim mark's centre lies on the aim point; it is drawn, like a
     // ball, at the device pixel nearest its corner (null: none).
     let markPoint = null;
+    // Where the mark was placed (null: hidden; undefined: not yet placed).
     let markShown = undefined;
     const markPlace = () =>
       markPoint && { x: snap(markPoint.x - layout.aimMark.centre), y: snap(markPoint.y - layout.aimMark.centre) };
@@ -446,7 +447,7 @@
         markShown = undefined;
         return true;
       },
-      // Every picture placed again (after a change of scale).
+      // The ratio the pictures were made at, which the balls' plan snaps to.
       get ratio() {
         return pictureRatio;
       },

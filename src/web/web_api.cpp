@@ -131,7 +131,7 @@ double& planEnd() {
 
 }  // namespace
 
-void (*dulmar::web::afterTicks)(Game& game, bool copy) = nullptr;
+void (*dulmar::web::afterPlannedTicks)(Game& copy) = nullptr;
 
 extern "C" {
 
@@ -276,7 +276,7 @@ EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
             break;
         }
         copy.runUntil(due);
-        if (dulmar::web::afterTicks) dulmar::web::afterTicks(copy, true);
+        if (dulmar::web::afterPlannedTicks) dulmar::web::afterPlannedTicks(copy);
         const dulmar::Changes c = copy.takeChanges();
         const auto at = static_cast<std::int32_t>(due - start);
         for (int n = 1; n <= dulmar::kBalls; ++n) {
