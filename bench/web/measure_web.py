@@ -20,7 +20,10 @@ bench/web/engine_wasm.js; ENGINE_BENCH
 - load: navigation start to the first frame with the rack drawn (the game's
   page shows a picture of the table as the game starts until its script
   draws; that picture's paint is timed by its element timing), and to the
-  game's own first frame, when it answers input; in the same runs.
+  game's own first frame, when it answers input; in the same runs. The
+  floor's first frame is its first contentful paint (its canvas); the
+  moment its script has drawn is printed too, as is the paint of a page
+  that holds nothing but the rack's picture (rack.html, loaded once a round).
 - size: every file of BUILD_WEB/web compressed by gzip -9, summed.
 - engine: the rules' loops (bench/web/engine_wasm.cpp) in Chromium and in
   Node beside the native engine_bench.
@@ -38,6 +41,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -124,6 +128,39 @@ def kinds(before, after):
     return out
 
 
+FCP = "(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime"
+# The paint of the element marked elementtiming="rack", by its element timing.
+RACK_TIMING = """
+new PerformanceObserver((list) => {
+  for (const e of list.getEntries()) if (e.identifier === "rack") window.benchFirstFrame = e.renderTime || e.loadTime;
+}).observe({ type: "element", buffered: true });
+"""
+
+
+def bare_page(page_copy):
+    """Writes rack.html into PAGE_COPY: the floor page with the game's
+    picture of the rack (the one for scale 1, from index.html) in place of
+    its canvas, and nothing else. How soon a page can show that picture at
+    all on this machine, against which the game's page is measured too."""
+    with open(os.path.join(page_copy, "index.html")) as f:
+        match = re.search(r'url\("(data:image/png;base64,[A-Za-z0-9+/=]+)"\) 1x', f.read())
+    if not match:
+        sys.exit("index.html holds no picture of the rack for scale 1")
+    with open(os.path.join(page_copy, "rack.html"), "w") as f:
+        f.write('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>rack</title>\n'
+                "<style>body { margin: 0; background: #000; } img { display: block; margin: 10px; }</style>\n"
+                f'</head>\n<body>\n<img elementtiming="rack" width="315" height="464" alt="" src="{match.group(1)}">\n'
+                "</body>\n</html>\n")
+
+
+def run_bare(url):
+    """One Chromium on the bare page: the picture's paint, ms."""
+    with browsers.Chromium(domains=("Page",)) as c:
+        c.send("Page.addScriptToEvaluateOnNewDocument", {"source": RACK_TIMING})
+        c.send("Page.navigate", {"url": url})
+        return c.wait_for("window.benchFirstFrame")
+
+
 def run_page(name, url, script=None):
     """One Chromium on URL: load figure and CPU over the rolling window."""
     with browsers.Chromium(domains=("Page",)) as c:
@@ -131,12 +168,17 @@ def run_page(name, url, script=None):
             c.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
         c.send("Page.navigate", {"url": url})
         if name == "floor":
-            first = c.wait_for("window.firstFrame")
+            # Its script stamps the moment it has drawn; the frame that
+            # shows it comes later: its first contentful paint, since the
+            # canvas is all it shows.
+            stamp = c.wait_for("window.firstFrame")
+            first = c.wait_for(FCP)
             c.wait_for("window.ticks.every(t => t > 0)")
-            started = first
+            started = stamp
             ticks_expr = "window.ticks.slice()"
             frames_expr = "0"
         else:
+            stamp = None
             c.wait_for("window.benchFirstFrame")
             started = c.wait_for("window.benchRolling")
             # Read again now that the page has drawn: the rack's paint is
@@ -161,9 +203,10 @@ def run_page(name, url, script=None):
         all1 = run_ns_by_process()
         t1 = time.monotonic()
         wall = t1 - t0
-        fcp = c.evaluate("(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime")
+        fcp = c.evaluate(FCP)
         return {
             "first_frame_ms": first,
+            "stamp_ms": stamp,
             # When the game answers input: its own first frame drawn.
             "ready_ms": first if name == "floor" else c.evaluate("window.benchReady"),
             "fcp_ms": fcp,
@@ -194,11 +237,13 @@ def bench_page(web, prefix):
 def measure_roll(web, rounds):
     page_copy = bench_page(web, "dulmar-bench-page-")
     shutil.copy(os.path.join(HERE, "floor.html"), page_copy)
+    bare_page(page_copy)
     with open(os.path.join(HERE, "roll.js")) as f:
         roll = f.read()
     server = serve(page_copy)
     base = f"http://127.0.0.1:{server.server_address[1]}"
     results = {"floor": [], "dulmar": []}
+    bare = []
     try:
         # One start of each first: the disk cache of this machine warm for both.
         run_page("floor", base + "/floor.html")
@@ -216,9 +261,12 @@ def measure_roll(web, rounds):
                       f"frames/s {res['frames_per_s']:5.1f} harness {res['harness_pct']:.3f}% "
                       f"others {res['others_pct']:.1f}% "
                       f"[{kinds_text}]", flush=True)
+            wait_quiet()
+            bare.append(run_bare(base + "/rack.html"))
             f, d = results["floor"][-1], results["dulmar"][-1]
             print(f"round {r} ratio dulmar/floor {d['cpu_pct'] / f['cpu_pct']:.3f} "
-                  f"(schedstat {d['cpu_pct_ns'] / f['cpu_pct_ns']:.3f})", flush=True)
+                  f"(schedstat {d['cpu_pct_ns'] / f['cpu_pct_ns']:.3f}); floor's script stamp "
+                  f"{f['stamp_ms']:.1f} ms; the rack picture alone painted at {bare[-1]:.1f} ms", flush=True)
     finally:
         server.shutdown()
         shutil.rmtree(page_copy, ignore_errors=True)
@@ -264,12 +312,17 @@ def measure_roll(web, rounds):
     first = med(d["first_frame_ms"] / f["first_frame_ms"] for f, d in zip(results["floor"], results["dulmar"]))
     print(f"ratio dulmar/floor, CPU rolling: {med(ratios):.3f} (goal <= 0.75); "
           f"less the harness's own time: {med(ratios_bare):.3f}")
-    print(f"ratio dulmar/floor, first frame with the rack drawn: {first:.3f} (goal <= 2.0)")
-    # The floor's first frame is stamped when its script has drawn, before
-    # the browser paints it; paint against paint is its first contentful paint.
-    paints = [d["fcp_ms"] / f["fcp_ms"] for f, d in zip(results["floor"], results["dulmar"]) if d["fcp_ms"] and f["fcp_ms"]]
-    if paints:
-        print(f"ratio dulmar/floor, first paint against first paint: {med(paints):.3f}")
+    print(f"ratio dulmar/floor, first frame with the rack drawn: {first:.3f} (goal <= 2.0; "
+          f"the floor's frame is its paint)")
+    # Earlier runs timed the floor by its script's stamp, which comes before
+    # any frame: printed for comparison, with a page that shows nothing but
+    # the rack's picture timed the same way as the game's.
+    stamped = med(d["first_frame_ms"] / f["stamp_ms"] for f, d in zip(results["floor"], results["dulmar"]))
+    bare_stamped = med(b / f["stamp_ms"] for f, b in zip(results["floor"], bare))
+    bare_painted = med(b / f["first_frame_ms"] for f, b in zip(results["floor"], bare))
+    print(f"  against the floor's script stamp ({med(f['stamp_ms'] for f in results['floor']):.1f} ms): {stamped:.3f}")
+    print(f"  the rack's picture alone ({med(bare):.1f} ms): {bare_painted:.3f} of the floor's paint, "
+          f"{bare_stamped:.3f} of its stamp")
 
 
 def measure_size(web):
