@@ -314,9 +314,9 @@ def measure_roll(web, rounds):
           f"less the harness's own time: {med(ratios_bare):.3f}")
     print(f"ratio dulmar/floor, first frame with the rack drawn: {first:.3f} (goal <= 2.0; "
           f"the floor's frame is its paint)")
-    # Earlier runs timed the floor by its script's stamp, which comes before
-    # any frame: printed for comparison, with a page that shows nothing but
-    # the rack's picture timed the same way as the game's.
+    # The floor's script stamp comes before any frame is shown: printed to
+    # compare with earlier figures, beside a page that shows nothing but the
+    # rack's picture, timed as the game's page is.
     stamped = med(d["first_frame_ms"] / f["stamp_ms"] for f, d in zip(results["floor"], results["dulmar"]))
     bare_stamped = med(b / f["stamp_ms"] for f, b in zip(results["floor"], bare))
     bare_painted = med(b / f["first_frame_ms"] for f, b in zip(results["floor"], bare))
