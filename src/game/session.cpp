@@ -135,10 +135,8 @@ void Session::finishReplay(std::int64_t frontEndMs) {
 
 std::int64_t Session::nextDueOnFrontEndClock() const {
     if (!replay_) return game_.nextDueOnFrontEndClock();
-    const Replay& r = *replay_;
-    std::int64_t next = std::min(game_.nextDue(), r.recording.endMs);
-    if (r.next < r.recording.records.size()) next = std::min(next, r.recording.records[r.next].ms);
-    return std::min(saturatingAdd(next, r.offset), kNever - 1);
+    const std::int64_t next = std::min(game_.nextDue(), nextReplayEventOnGameClock());
+    return std::min(saturatingAdd(next, replay_->offset), kNever - 1);
 }
 
 std::int64_t Session::nextReplayEventOnGameClock() const {
