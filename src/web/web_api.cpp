@@ -287,7 +287,9 @@ EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
                                    b.visible ? 1 : 0});
         }
         planEnd() = static_cast<double>(due - start);
-        if (c.texts != 0 || c.lines || c.endBoxOpened || c.endBoxClosed) break;
+        dulmar::Changes beyondBalls = c;
+        beyondBalls.balls = 0;
+        if (beyondBalls.any()) break;
     }
     return static_cast<int>(out.size() / 5);
 }
