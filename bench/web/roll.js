@@ -2,25 +2,24 @@
 // measuring harness, not part of the game, evaluated before the page's own
 // scripts (Page.addScriptToEvaluateOnNewDocument), on the benchmark's build
 // of the page (its dulmar.js has the calls of bench/web/page_hooks.cpp; the
-// shipped one has not). As bench/dulmar_roll.cpp does in the window
-// program, after the ticks of every moment it keeps each ball rolling (a
-// fresh motion time and damping 1, where it stands, with its speed) and
-// puts a pocketed or slowed ball back on the cloth with a fresh speed; it
-// counts each ball's ticks. That work is in the module, timed, so that the
-// measuring script can tell it apart. It reaches
-// the module by wrapping the module factory as dulmar.js defines it, before
-// the page calls it.
+// shipped one has not). Once a second it double-clicks the table, and the
+// shot that the page then asks of the rules sets every ball rolling instead
+// (dm_keep_rolling: each where it stands with its speed, a pocketed or
+// slowed one from a restart place). Only that input is the harness's: the
+// page advances, plans and draws the game on its own path, as a player's
+// shots have it do. The harness's own time is measured and shown apart.
 //
 // It sets window.benchFirstFrame (ms from navigation start to the first
 // frame with the rack drawn), window.benchReady (to the page's own first
-// frame: the game answers input), window.benchRolling (when the balls were set rolling),
-// window.benchTicks (ticks of each ball) and window.benchHarnessMs (the
-// time spent in the harness itself).
+// frame: the game answers input), window.benchRolling (when the balls were
+// set rolling), window.benchTicks (ticks of each ball) and
+// window.benchHarnessMs (the time spent in the harness itself).
 (() => {
   "use strict";
+  const KICK_MS = 1000;
   let module = null;
-  // The page brings its game up to now when its state is read; between
-  // reads it runs the game only where the balls' plan ends.
+  // Read through the page's own state read, which brings its game up to
+  // the moment shown.
   Object.defineProperty(window, "benchTicks", {
     get: () => {
       if (window.dulmar && window.dulmar.state) window.dulmar.state();
@@ -29,30 +28,33 @@
   });
   window.benchHarnessMs = 0;
 
-  // The page's advances of its clock. The first starts the balls; each
-  // later one runs the ticks one moment at a time, each followed by the
-  // module's keeping rolling (bench/web/page_hooks.cpp), as the native
-  // harness does after every wake-up of the window's ball clock. The same
-  // keeping rolling runs in each plan of the page's, so the balls go where
-  // the page showed them going. Timed whole: the game's own advance is in
-  // the harness's figure.
+  // The page's shot: the rules' own advance to its moment (due ticks
+  // first, as every input), then the kick in place of the shot.
   function hook(m) {
     module = m;
     const advance = m._dm_advance;
-    let rolling = false;
-    m._dm_advance = (now) => {
-      if (!rolling) {
-        advance(now);
-        m._dm_start_rolling();
-        rolling = true;
-        window.benchRolling = performance.now();
-        return 1;
-      }
+    m._dm_shoot = (now) => {
       const t0 = performance.now();
-      m._dm_advance_rolling(now);
+      advance(now);
+      m._dm_keep_rolling();
+      if (window.benchRolling === undefined) window.benchRolling = performance.now();
       window.benchHarnessMs += performance.now() - t0;
       return 1;
     };
+  }
+
+  // A double-click on the table, as the page reads one: two presses, the
+  // second numbered 2 by the browser.
+  function doubleClick() {
+    const t0 = performance.now();
+    const canvas = document.querySelector("[data-name=PicBk] canvas");
+    const r = canvas.getBoundingClientRect();
+    for (const detail of [1, 2]) {
+      const init = { bubbles: true, cancelable: true, button: 0, detail, clientX: r.left + 10, clientY: r.top + 10 };
+      canvas.dispatchEvent(new MouseEvent("mousedown", init));
+      canvas.dispatchEvent(new MouseEvent("mouseup", init));
+    }
+    window.benchHarnessMs += performance.now() - t0;
   }
 
   // dulmar.js assigns its factory to the global DulmarModule: caught there
@@ -101,6 +103,8 @@
         v.ready.then(() => {
           window.benchReady = performance.now();
           firstFrame(window.benchReady);
+          doubleClick();
+          setInterval(doubleClick, KICK_MS);
         });
       }
     },

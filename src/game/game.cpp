@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -154,6 +155,7 @@ void act(Game& game, const Input& in) {
 Input Game::apply(const Input& in) {
     advanceTo(in.ms);
     act(*this, in);
+    endShownCourse(in);
     Input applied = in;
     applied.ms = now_;
     return applied;
@@ -162,6 +164,12 @@ Input Game::apply(const Input& in) {
 void Game::applyOnGameClock(const Input& in) {
     runUntil(in.ms);
     act(*this, in);
+    endShownCourse(in);
+}
+
+void Game::endShownCourse(const Input& in) {
+    // An aim moves no ball: the course shown goes on.
+    if (in.kind != Input::Kind::Time && in.kind != Input::Kind::Aim) stopShowing();
 }
 
 }  // namespace dulmar

@@ -8,6 +8,7 @@
 // are pixels of the 315 x 464 table picture, as floats.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -239,6 +240,18 @@ public:
     // Ties the front end's clock to the game's present: frontEndMs is now
     // (after a replay, which ran on a clock of its own).
     void continueAt(std::int64_t frontEndMs);
+    // The front end shows the balls' course worked out ahead up to this
+    // moment of the game's clock, running on its own (a page's compositor):
+    // a gap in the front end's calls up to then is no stall, since the
+    // player saw that time pass. A shot, a new game or an answered box
+    // changes the course and ends what was shown.
+    void showingUntil(std::int64_t gameMs) { shownUntil_ = gameMs; }
+    // The front end shows nothing from the present on (a hidden page).
+    void stopShowing() { shownUntil_ = std::min(shownUntil_, now_); }
+    // Of a gap up to game time t, the part a stall drops: all but
+    // kMaxCatchUpMs past `next`, the first thing due in it, and nothing
+    // before shownUntil. The one stall rule, for live play and replays.
+    std::int64_t stalledMs(std::int64_t t, std::int64_t next) const;
 
 private:
     static std::size_t idx(int n) { return static_cast<std::size_t>(n - 1); }
@@ -254,6 +267,7 @@ private:
         changes_.endBoxOpened = true;
     }
     void dropDueTicks(std::int64_t until);
+    void endShownCourse(const Input& in);
 
     GameState s_;
     Table table_;
@@ -265,6 +279,8 @@ private:
     // Front-end time minus game time: moves by what a stall dropped, or by
     // how far a front end's clock went back.
     std::int64_t frontEndOffset_ = 0;
+    // Game time up to which the front end shows a planned course.
+    std::int64_t shownUntil_ = 0;
 };
 
 }  // namespace dulmar

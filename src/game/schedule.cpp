@@ -75,13 +75,15 @@ void Game::advanceTo(std::int64_t frontEndMs) {
         frontEndOffset_ = saturatingAdd(frontEndOffset_, t - kEndOfTimeMs);
         t = kEndOfTimeMs;
     }
-    const std::int64_t due = nextDue();
-    if (due != kNever && t - due > kMaxCatchUpMs) {
-        const std::int64_t dropped = t - due - kMaxCatchUpMs;
-        frontEndOffset_ = saturatingAdd(frontEndOffset_, dropped);
-        t -= dropped;
-    }
-    runUntil(t);
+    const std::int64_t dropped = stalledMs(t, nextDue());
+    frontEndOffset_ = saturatingAdd(frontEndOffset_, dropped);
+    runUntil(t - dropped);
+}
+
+std::int64_t Game::stalledMs(std::int64_t t, std::int64_t next) const {
+    if (next == kNever) return 0;
+    const std::int64_t from = std::max(next, std::min(t, shownUntil_));
+    return t - from > kMaxCatchUpMs ? t - from - kMaxCatchUpMs : 0;
 }
 
 void Game::continueAt(std::int64_t frontEndMs) { frontEndOffset_ = saturatingSub(frontEndMs, now_); }

@@ -109,14 +109,11 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
         r.offset = saturatingSub(frontEndMs, game_.now());
         return;
     }
-    // As a live game: at most kMaxCatchUpMs of missed time is run at once.
-    std::int64_t next = std::min(game_.nextDue(), r.recording.endMs);
-    if (r.next < records.size()) next = std::min(next, records[r.next].ms);
-    if (t - next > kMaxCatchUpMs) {
-        const std::int64_t dropped = t - next - kMaxCatchUpMs;
-        r.offset = saturatingAdd(r.offset, dropped);
-        t -= dropped;
-    }
+    // As a live game: the game's one stall rule, counted from the first
+    // thing due, a tick or the replay's next record.
+    const std::int64_t dropped = game_.stalledMs(t, std::min(game_.nextDue(), nextReplayEventOnGameClock()));
+    r.offset = saturatingAdd(r.offset, dropped);
+    t -= dropped;
     while (r.next < records.size() && records[r.next].ms <= t) {
         const Input& in = records[r.next++];
         game_.applyOnGameClock(in);
@@ -137,6 +134,43 @@ std::int64_t Session::nextDueOnFrontEndClock() const {
     if (!replay_) return game_.nextDueOnFrontEndClock();
     const std::int64_t next = std::min(game_.nextDue(), nextReplayEventOnGameClock());
     return std::min(saturatingAdd(next, replay_->offset), kNever - 1);
+}
+
+Course Session::planCourse(std::int64_t horizonMs) {
+    Course course;
+    Game copy = game_;
+    copy.takeChanges();
+    const std::int64_t start = copy.now();
+    const std::int64_t replay = nextReplayEventOnGameClock();
+    const std::int64_t limit =
+        std::min(saturatingAdd(start, std::clamp<std::int64_t>(horizonMs, 0, kMaxPlanMs)), replay);
+    for (;;) {
+        const std::int64_t due = copy.nextDue();
+        if (due == kNever) {
+            // Balls at rest: only a replay's record moves the game on.
+            if (course.endMs < 0 && replay != kNever) course.endMs = std::max(replay, start) - start;
+            break;
+        }
+        if (due > limit) {
+            course.endMs = limit - start;
+            break;
+        }
+        copy.runUntil(due);
+        const Changes c = copy.takeChanges();
+        for (int n = 1; n <= kBalls; ++n)
+            if (c.ball(n)) course.steps.push_back({n, due - start, copy.ball(n)});
+        course.endMs = due - start;
+        Changes beyondBalls = c;
+        beyondBalls.balls = 0;
+        if (beyondBalls.any()) break;
+    }
+    if (course.endMs > 0) game_.showingUntil(std::min(start + course.endMs, limit));
+    return course;
+}
+
+void Session::stopShowing(std::int64_t frontEndMs) {
+    play(Input::time(frontEndMs));
+    game_.stopShowing();
 }
 
 std::int64_t Session::nextReplayEventOnGameClock() const {

@@ -19,6 +19,24 @@ namespace dulmar {
 inline constexpr float kKeyAimStartDistance = 30;
 inline constexpr int kKeyAimStep = 1;
 inline constexpr int kKeyAimBigStep = 10;
+// The furthest ahead a course is planned, in ms of the game's clock.
+inline constexpr std::int64_t kMaxPlanMs = 5000;
+
+// A ball's place after one of its ticks in a planned course: `atMs` after
+// the game's present.
+struct CourseStep {
+    int ball = 0;
+    std::int64_t atMs = 0;
+    Ball place;
+};
+
+// The balls' course ahead, with no input: every change of a ball's place
+// or visibility in order, and `endMs` after the present where the plan
+// stops (-1: nothing is due, the course is the present for ever).
+struct Course {
+    std::vector<CourseStep> steps;
+    std::int64_t endMs = -1;
+};
 
 class Session {
 public:
@@ -44,6 +62,20 @@ public:
     // Where the aim stands from the white ball, in words, for a screen
     // reader: "Aim 30 pixels below the white ball".
     std::string aimDescription() const;
+
+    // With no input, the rules are a known function of time: the balls'
+    // course from now on, worked out on a copy of the game, for a front end
+    // that hands it to something that shows it on its own (a page's
+    // compositor). It stops at the first tick that changes anything else (a
+    // text, the lines, the game-end box), before a replay's next record or
+    // its end, at the horizon (at most kMaxPlanMs), or at the rally's last
+    // tick. The front end shows it as its clock runs: a gap in its calls
+    // within the plan is no stall (Game::showingUntil).
+    Course planCourse(std::int64_t horizonMs);
+    // The front end stops showing the game at this moment of its clock (a
+    // page hidden): the game runs up to it, and a plan's time after it is
+    // time missed, held to the rules' catching up.
+    void stopShowing(std::int64_t frontEndMs);
 
     // --- Replays.
     Recording recording() const { return recorder_.recording(game_); }

@@ -68,7 +68,10 @@
       loop.catchUp();
       return rules.state();
     };
-    page.recording = rules.recordingText;
+    page.recording = () => {
+      loop.catchUp();
+      return rules.recordingText();
+    };
     page.replaying = rules.replaying;
     const layout = rules.layout;
     const view = placeWindow(layout);
@@ -192,6 +195,8 @@
       now: clock,
       // The game's own clock, which a stall holds back against the page's.
       gameNow: () => M._dm_game_now(),
+      // The page stops showing the game (hidden) at the reading t.
+      hidden: (t = clock()) => M._dm_hidden(t),
       // The balls' course from the game's present (see web_api.cpp's
       // dm_plan): entries of five numbers (ball, ms after the present,
       // device-pixel corner x and y, 1 if shown), and the ms after the
@@ -458,13 +463,14 @@
   // balls' course is planned ahead and moved by the compositor (see
   // tableCanvas), and the page brings the game up to date where the plan
   // ends (a text changes, a box opens, the balls stop, a replay's record is
-  // due, or a second has passed), at each input, and at a frame that
-  // paints the canvas (lines or the keys' mark). A hidden page runs
-  // nothing, and the rules hold the game still for all but the last 100 ms
-  // of such a gap.
+  // due, or the horizon comes), at least every half second, at each input
+  // and read, and at a frame that paints the canvas (lines or the keys'
+  // mark). The rules take the time a plan covers as shown (the compositor
+  // went on with it), so a gap between these calls is no stall; only time
+  // the page really missed (hidden, frozen past the plan's end, suspended)
+  // is held to the rules' 100 ms of catching up.
   function frameLoop(rules, table, show) {
-    // The balls are planned this far ahead, in ms: the page's clock takes at
-    // most a second from one reading to the next.
+    // The balls are planned this far ahead, in ms.
     const HORIZON = 1000;
     let request = 0;
     let timer = 0;
@@ -523,7 +529,15 @@
       schedule();
     };
     document.addEventListener("visibilitychange", () => {
-      if (document.hidden) return;
+      if (document.hidden) {
+        // The balls stop where the game stands: what the plan had next is
+        // not seen, so the rules take it as missed.
+        const now = rules.now();
+        rules.hidden(now);
+        table.follow({ entries: [] }, 0);
+        plan = null;
+        return;
+      }
       sync(false);
       schedule();
     });
@@ -742,7 +756,9 @@
       endBoxClosed() {
         if (waiting) play();
       },
+      // The game as the screen shows it, not as the rules last ran it.
       copyLink() {
+        loop.catchUp();
         const link = `${address()}#${rules.recordingFragment()}`;
         copy(link).then(
           () => say("The replay link is on the clipboard."),
@@ -750,6 +766,7 @@
         );
       },
       save() {
+        loop.catchUp();
         const url = URL.createObjectURL(new Blob([rules.recordingText()], { type: files.mimeType }));
         const link = document.createElement("a");
         link.href = url;

@@ -131,8 +131,6 @@ double& planEnd() {
 
 }  // namespace
 
-void (*dulmar::web::afterPlannedTicks)(Game& copy) = nullptr;
-
 extern "C" {
 
 // --- Input and time, each event one record on the page's clock; 1 where
@@ -243,56 +241,30 @@ EMSCRIPTEN_KEEPALIVE const char* dm_end_box_text() {
 }
 EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitle; }
 
-// --- The balls' course ahead. With no input, the rules are a known
-// function of time: the game is copied and run on to the horizon, and the
-// page hands the places to the browser's compositor instead of drawing a
-// frame for each tick. A plan holds, for every change of a ball, five
-// numbers: the ball, the milliseconds after the game's present, its corner
-// at the nearest device pixel at `ratio`, and 1 if shown. It stops at the
-// first tick that changes anything else (a text, the lines, the game-end
-// box), before a replay's next record, at the horizon, or at the last tick
-// of the rally; dm_plan_end() then says when, or -1 when nothing is due.
+// --- The balls' course ahead (Session::planCourse), for the page to hand
+// to the browser's compositor instead of drawing a frame for each tick: for
+// every change of a ball, five numbers: the ball, the milliseconds after
+// the game's present, its corner at the nearest device pixel at `ratio`,
+// and 1 if shown. dm_plan_end() then says when the plan stops, or -1 when
+// nothing is due. The session takes the page to show it: a gap in the
+// page's calls within the plan is no stall.
 EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
     std::vector<std::int32_t>& out = plan();
     out.clear();
-    if (!(ratio > 0) || !(horizonMs >= 0)) return 0;
-    Game copy = game();
-    copy.takeChanges();
-    const std::int64_t start = copy.now();
-    const std::int64_t horizon = saturatingAdd(start, static_cast<std::int64_t>(std::min(horizonMs, 1e9)));
-    const std::int64_t replay = session().nextReplayEventOnGameClock();
-    const std::int64_t limit = std::min(horizon, replay);
     planEnd() = -1;
-    for (;;) {
-        const std::int64_t due = copy.nextDue();
-        if (due == dulmar::kNever) {
-            // Balls at rest: only a replay's record moves the game on.
-            if (replay != dulmar::kNever && planEnd() < 0)
-                planEnd() = static_cast<double>(std::max(replay, start) - start);
-            break;
-        }
-        if (due > limit) {
-            planEnd() = static_cast<double>(limit - start);
-            break;
-        }
-        copy.runUntil(due);
-        if (dulmar::web::afterPlannedTicks) dulmar::web::afterPlannedTicks(copy);
-        const dulmar::Changes c = copy.takeChanges();
-        const auto at = static_cast<std::int32_t>(due - start);
-        for (int n = 1; n <= dulmar::kBalls; ++n) {
-            if (!c.ball(n)) continue;
-            const dulmar::Ball& b = copy.ball(n);
-            out.insert(out.end(), {n, at, static_cast<std::int32_t>(look::nearestDevicePixel(b.left, ratio)),
-                                   static_cast<std::int32_t>(look::nearestDevicePixel(b.top, ratio)),
-                                   b.visible ? 1 : 0});
-        }
-        planEnd() = static_cast<double>(due - start);
-        dulmar::Changes beyondBalls = c;
-        beyondBalls.balls = 0;
-        if (beyondBalls.any()) break;
-    }
+    if (!(ratio > 0) || !(horizonMs >= 0)) return 0;
+    const dulmar::Course course =
+        session().planCourse(static_cast<std::int64_t>(std::min(horizonMs, double{dulmar::kMaxPlanMs})));
+    for (const dulmar::CourseStep& s : course.steps)
+        out.insert(out.end(), {s.ball, static_cast<std::int32_t>(s.atMs),
+                               static_cast<std::int32_t>(look::nearestDevicePixel(s.place.left, ratio)),
+                               static_cast<std::int32_t>(look::nearestDevicePixel(s.place.top, ratio)),
+                               s.place.visible ? 1 : 0});
+    planEnd() = static_cast<double>(course.endMs);
     return static_cast<int>(out.size() / 5);
 }
+// The page is hidden from `now` on: the plan's time after it is missed.
+EMSCRIPTEN_KEEPALIVE void dm_hidden(double now) { session().stopShowing(ms(now)); }
 EMSCRIPTEN_KEEPALIVE const std::int32_t* dm_plan_data() { return plan().data(); }
 // When the page is to bring the game up to date and plan again, in
 // milliseconds after the plan's start; -1: nothing falls due.

@@ -11,13 +11,4 @@ Session& session();
 // The session's game.
 Game& game();
 
-// Run on each copy of the game that dm_plan runs on, after the ticks of
-// each moment: none in the shipped page. The benchmark's build keeps its
-// balls rolling with it, as it does to the game itself, so that a plan
-// shows what the game will do.
-extern void (*afterPlannedTicks)(Game& copy);
-
 }  // namespace dulmar::web
-
-// The page's advance of its clock (web_api.cpp), for the benchmark's own.
-extern "C" int dm_advance(double now);
