@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -79,9 +80,9 @@ TEST(Recording, EverySessionPlaysAgainFromItsTextAndItsLink) {
             if (i % 97 != 0) continue;
             const Recording r = s.recording();
             const bool ended = !r.records.empty() && r.records.back().kind == Input::Kind::EndBoxClosed;
-            const std::string text = writeReplay(r);
+            const std::string text = writeReplay(r).value();
             ASSERT_EQ(readBack(text), r) << text;
-            auto fromLink = readReplayFragment(replayToFragment(r));
+            auto fromLink = readReplayFragment(replayToFragment(r).value());
             ASSERT_TRUE(std::holds_alternative<Recording>(fromLink))
                 << std::get<ReplayError>(fromLink).message();
             ASSERT_EQ(std::get<Recording>(fromLink), r);
@@ -142,9 +143,53 @@ TEST(Recording, AGameOfTwentyShotsMakesAShortLink) {
             s.play(Input::shoot(t += 200));
             s.play(Input::time(t += 9000 + static_cast<std::int64_t>(rng() % 20'000)));
         }
-        const std::string link = replayToFragment(s.recording());
+        const std::string link = replayToFragment(s.recording()).value();
         EXPECT_LT(link.size(), 1500u) << link;
     }
+}
+
+// Each shot while the white ball rolls draws a cue line that stays, and a
+// new game keeps them all: its start holds as many as were drawn.
+TEST(Recording, AStartWithManyLinesReadsBack) {
+    Session s;
+    std::int64_t t = 100;
+    s.play(Input::aim(t, 160, 440));
+    for (int i = 0; i < 200; ++i) s.play(Input::shoot(t += 15));
+    s.play(Input::newGame(t += 15));
+    s.play(Input::aim(t += 400, 100, 300));
+    s.play(Input::shoot(t += 20));
+    s.play(Input::time(t += 2000));
+    const Recording r = s.recording();
+    ASSERT_GE(r.start.lines.size(), 200u);
+    const std::string text = writeReplay(r).value();
+    EXPECT_EQ(readBack(text), r);
+    const auto fromLink = readReplayFragment(replayToFragment(r).value());
+    ASSERT_TRUE(std::holds_alternative<Recording>(fromLink)) << std::get<ReplayError>(fromLink).message();
+    EXPECT_EQ(std::get<Recording>(fromLink), r);
+    EXPECT_EQ(replayed(readBack(text)), withoutTime(s.game()));
+}
+
+// What is written is always read back: a text of exactly the largest size
+// is, and a game one byte longer is written in neither form.
+TEST(Recording, AGameTooLongForAReplayIsNotWritten) {
+    Recording r;
+    r.start = startStateOf(Game());
+    const std::size_t base = writeReplay(r).value().size();  // up to "end 0\n"
+    const std::size_t room = kReplayMaxBytes - base;
+    r.records.assign(room / 7, Input::shoot(0));  // "shot 0\n"
+    // Each further digit of the end time is one byte more.
+    r.endMs = 1;
+    for (std::size_t i = 0; i < room % 7; ++i) r.endMs *= 10;
+    const std::optional<std::string> largest = writeReplay(r);
+    ASSERT_TRUE(largest.has_value());
+    EXPECT_EQ(largest->size(), kReplayMaxBytes);
+    EXPECT_EQ(readBack(*largest), r);
+    ASSERT_TRUE(replayToFragment(r).has_value());
+    EXPECT_TRUE(std::holds_alternative<Recording>(readReplayFragment(*replayToFragment(r))));
+
+    r.endMs *= 10;
+    EXPECT_FALSE(writeReplay(r).has_value());
+    EXPECT_FALSE(replayToFragment(r).has_value());
 }
 
 struct BadText {

@@ -97,8 +97,6 @@ Recording Recorder::recording(const Game& game) const {
 
 namespace {
 
-constexpr int kMaxStartLines = 64;
-
 std::string hexColour(std::uint32_t rgb) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
@@ -214,7 +212,6 @@ public:
                 r.start.periodMs[i] = static_cast<int>(whole(6, 0, 60'000, "timer period"));
             } else if (kw == "line") {
                 count(6);
-                if (r.start.lines.size() >= kMaxStartLines) fail(line_, "too many lines");
                 const std::string_view c = words_[5];
                 std::uint32_t rgb = 0;
                 bool ok = c.size() == 6;
@@ -312,7 +309,11 @@ std::variant<Recording, ReplayError> readWith(std::string_view text, char space,
 
 }  // namespace
 
-std::string writeReplay(const Recording& recording) { return writeWith(recording, ' ', '\n'); }
+std::optional<std::string> writeReplay(const Recording& recording) {
+    std::string text = writeWith(recording, ' ', '\n');
+    if (text.size() > kReplayMaxBytes) return std::nullopt;
+    return text;
+}
 
 std::string ReplayError::message() const {
     return line > 0 ? "line " + std::to_string(line) + ": " + reason : reason;
@@ -320,8 +321,11 @@ std::string ReplayError::message() const {
 
 std::variant<Recording, ReplayError> readReplay(std::string_view text) { return readWith(text, ' ', '\n'); }
 
-std::string replayToFragment(const Recording& recording) {
+std::optional<std::string> replayToFragment(const Recording& recording) {
+    // The same bound as the file, though the fragment is a byte shorter:
+    // a game is either kept in both forms or in neither.
     std::string s = writeWith(recording, ',', ';');
+    if (s.size() > kReplayMaxBytes) return std::nullopt;
     s.pop_back();
     return s;
 }
