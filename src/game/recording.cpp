@@ -159,6 +159,8 @@ public:
     Recording read() {
         if (text_.size() > kReplayMaxBytes)
             fail(0, "too large for a replay: more than " + std::to_string(kReplayMaxBytes) + " bytes");
+        // Editors put a byte-order mark before a file's first line.
+        if (newline_ == '\n' && text_.starts_with("\xef\xbb\xbf")) pos_ = 3;
         if (!next()) fail(0, "empty, not a Dulmar replay");
         if (words_.empty()) fail(line_, "not a Dulmar replay: an empty first line");
         if (words_[0] != kReplayMagic) fail(line_, "not a Dulmar replay: " + quoted(0));
@@ -232,7 +234,10 @@ public:
                 last = t;
                 if (kw == "end") {
                     r.endMs = t;
-                    if (next()) fail(line_, "more after 'end'");
+                    // Editors may leave blank lines at the end.
+                    while (pos_ < text_.size())
+                        if (rawLine().find_first_not_of(" \t\r") != std::string_view::npos)
+                            fail(line_, "more after 'end'");
                     return r;
                 }
                 if (kw == "aim")
@@ -251,14 +256,19 @@ public:
     }
 
 private:
-    // The next line's words; false at the end of the text.
-    bool next() {
-        if (pos_ >= text_.size()) return false;
+    // The next line as it stands, without its line end; pos_ < size.
+    std::string_view rawLine() {
         ++line_;
         std::size_t eol = text_.find(newline_, pos_);
         std::string_view l =
             text_.substr(pos_, eol == std::string_view::npos ? std::string_view::npos : eol - pos_);
         pos_ = eol == std::string_view::npos ? text_.size() : eol + 1;
+        return l;
+    }
+    // The next line's words; false at the end of the text.
+    bool next() {
+        if (pos_ >= text_.size()) return false;
+        std::string_view l = rawLine();
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         words_.clear();
         std::size_t i = 0;
