@@ -3,14 +3,17 @@
 // with one line that says where; and the keys' aim point.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "game/decimal.h"
+#include "game/quote.h"
 #include "game/recording.h"
 #include "game/session.h"
 #include "game/state_json.h"
@@ -79,9 +82,9 @@ TEST(Recording, EverySessionPlaysAgainFromItsTextAndItsLink) {
             if (i % 97 != 0) continue;
             const Recording r = s.recording();
             const bool ended = !r.records.empty() && r.records.back().kind == Input::Kind::EndBoxClosed;
-            const std::string text = writeReplay(r);
+            const std::string text = writeReplay(r).value();
             ASSERT_EQ(readBack(text), r) << text;
-            auto fromLink = readReplayFragment(replayToFragment(r));
+            auto fromLink = readReplayFragment(replayToFragment(r).value());
             ASSERT_TRUE(std::holds_alternative<Recording>(fromLink))
                 << std::get<ReplayError>(fromLink).message();
             ASSERT_EQ(std::get<Recording>(fromLink), r);
@@ -142,9 +145,53 @@ TEST(Recording, AGameOfTwentyShotsMakesAShortLink) {
             s.play(Input::shoot(t += 200));
             s.play(Input::time(t += 9000 + static_cast<std::int64_t>(rng() % 20'000)));
         }
-        const std::string link = replayToFragment(s.recording());
+        const std::string link = replayToFragment(s.recording()).value();
         EXPECT_LT(link.size(), 1500u) << link;
     }
+}
+
+// Each shot while the white ball rolls draws a cue line that stays, and a
+// new game keeps them all: its start holds as many as were drawn.
+TEST(Recording, AStartWithManyLinesReadsBack) {
+    Session s;
+    std::int64_t t = 100;
+    s.play(Input::aim(t, 160, 440));
+    for (int i = 0; i < 200; ++i) s.play(Input::shoot(t += 15));
+    s.play(Input::newGame(t += 15));
+    s.play(Input::aim(t += 400, 100, 300));
+    s.play(Input::shoot(t += 20));
+    s.play(Input::time(t += 2000));
+    const Recording r = s.recording();
+    ASSERT_GE(r.start.lines.size(), 200u);
+    const std::string text = writeReplay(r).value();
+    EXPECT_EQ(readBack(text), r);
+    const auto fromLink = readReplayFragment(replayToFragment(r).value());
+    ASSERT_TRUE(std::holds_alternative<Recording>(fromLink)) << std::get<ReplayError>(fromLink).message();
+    EXPECT_EQ(std::get<Recording>(fromLink), r);
+    EXPECT_EQ(replayed(readBack(text)), withoutTime(s.game()));
+}
+
+// What is written is always read back: a text of exactly the largest size
+// is, and a game one byte longer is written in neither form.
+TEST(Recording, AGameTooLongForAReplayIsNotWritten) {
+    Recording r;
+    r.start = startStateOf(Game());
+    const std::size_t base = writeReplay(r).value().size();  // up to "end 0\n"
+    const std::size_t room = kReplayMaxBytes - base;
+    r.records.assign(room / 7, Input::shoot(0));  // "shot 0\n"
+    // Each further digit of the end time is one byte more.
+    r.endMs = 1;
+    for (std::size_t i = 0; i < room % 7; ++i) r.endMs *= 10;
+    const std::optional<std::string> largest = writeReplay(r);
+    ASSERT_TRUE(largest.has_value());
+    EXPECT_EQ(largest->size(), kReplayMaxBytes);
+    EXPECT_EQ(readBack(*largest), r);
+    ASSERT_TRUE(replayToFragment(r).has_value());
+    EXPECT_TRUE(std::holds_alternative<Recording>(readReplayFragment(*replayToFragment(r))));
+
+    r.endMs *= 10;
+    EXPECT_FALSE(writeReplay(r).has_value());
+    EXPECT_FALSE(replayToFragment(r).has_value());
 }
 
 struct BadText {
@@ -192,6 +239,31 @@ TEST(Recording, RefusesWhatIsNotARecordingOfTheseRules) {
         {"long line", head + "aim 1 2 3 4 5 6 7 8 9 10 11 12\nend 1\n", "line 3: extra word '8'"},
         {"control bytes", head + "\x1b[31mred\nend 1\n", "line 3: unknown word '\\x1b[31mred'"},
         {"too large", head + std::string(kReplayMaxBytes, 'x'), "too large for a replay"},
+        {"too large after a byte-order mark",
+         "\xef\xbb\xbf" + head + std::string(kReplayMaxBytes - 2 - head.size(), 'x'),
+         "too large for a replay"},
+        // A byte-order mark is skipped only where an editor puts one.
+        {"byte-order mark twice", "\xef\xbb\xbf\xef\xbb\xbf" + head + "end 1\n",
+         "line 1: not a Dulmar replay: '\\xef\\xbb\\xbf"},
+        {"byte-order mark on a later line", head + "\xef\xbb\xbfshot 1\nend 1\n",
+         "line 3: unknown word '\\xef\\xbb\\xbfshot'"},
+        {"a line after blank lines after end", head + "end 1\n\n \t\nshot 2\n", "line 6: more after 'end'"},
+        {"a space-separated word after end", head + "end 1\n \n 2\n", "line 5: more after 'end'"},
+        // Numbers only as the writer writes them.
+        {"negative zero time", head + "shot -0\nend 1\n", "line 3: not a time from 0"},
+        {"negative zero end", head + "end -0\n", "line 3: not a time from 0"},
+        {"negative zero rules", "dulmar-replay 1\nrules -0\nend 0\n", "line 2: not a rules version: '-0'"},
+        {"zero-led time", head + "shot 01\nend 1\n", "line 3: not a time from 0"},
+        {"plus sign", head + "aim 1 +1 0\nend 1\n", "line 3: not a number: '+1'"},
+        {"point last", head + "aim 1 +1. 0\nend 1\n", "line 3: not a number: '+1.'"},
+        {"point first", head + "aim 1 .5 0\nend 1\n", "line 3: not a number: '.5'"},
+        {"point without digits", head + "aim 1 1. 0\nend 1\n", "line 3: not a number: '1.'"},
+        {"zero-led number", head + "aim 1 007 0\nend 1\n", "line 3: not a number: '007'"},
+        {"capital exponent", head + "aim 1 1E0 0\nend 1\n", "line 3: not a number: '1E0'"},
+        {"long exponent", head + "aim 1 1e-9999 0\nend 1\n", "line 3: not a number: '1e-9999'"},
+        {"exponent of three digits", head + "aim 1 1e-045 0\nend 1\n", "line 3: not a number: '1e-045'"},
+        {"below the smallest float", head + "aim 1 1e-99 0\nend 1\n", "line 3: not a number: '1e-99'"},
+        {"a start number", head + "mouse .5 1\nend 1\n", "line 3: not a number: '.5'"},
     };
     for (const BadText& c : cases) {
         auto r = readReplay(c.text);
@@ -206,6 +278,88 @@ TEST(Recording, RefusesWhatIsNotARecordingOfTheseRules) {
     EXPECT_TRUE(std::holds_alternative<Recording>(readReplay(head + "\r\nshot 1\r\nend 1\r\n")) == false);
     EXPECT_TRUE(
         std::holds_alternative<Recording>(readReplay("dulmar-replay 1\r\nrules 1\r\nshot 1\r\nend 1\r\n")));
+}
+
+// What editors add around a replay: a byte-order mark before it, blank
+// lines after it, Windows line ends; and numbers in each form the writer
+// gives them.
+TEST(Recording, ReadsWhatEditorsAddAndNumbersAsWritten) {
+    const std::string body = "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 900\n";
+    const Recording plain = readBack(body);
+    const std::string crlf = "dulmar-replay 1\r\nrules 1\r\naim 500 90 416\r\nshot 520\r\nend 900\r\n";
+    for (const std::string& text : {"\xef\xbb\xbf" + body, body + "\n", body + "\n\n\n", body + " \t\n  ",
+                                    body + "\r\n", crlf + "\r\n\r\n", "\xef\xbb\xbf" + crlf + "\r\n"})
+        EXPECT_EQ(readBack(text), plain) << text;
+    // A link has no byte-order mark; its trailing line ends are blank lines.
+    auto link = readReplayFragment("dulmar-replay,1;rules,1;aim,500,90,416;shot,520;end,900;;");
+    ASSERT_TRUE(std::holds_alternative<Recording>(link)) << std::get<ReplayError>(link).message();
+    EXPECT_EQ(std::get<Recording>(link), plain);
+    EXPECT_TRUE(
+        std::holds_alternative<ReplayError>(readReplayFragment("\xef\xbb\xbf"
+                                                               "dulmar-replay,1;rules,1;end,0")));
+
+    const struct {
+        const char* word;
+        float value;
+    } forms[] = {
+        {"0", 0.0f},          {"-0", -0.0f},        {"160.5", 160.5f}, {"-0.8", -0.8f},     {"1e-07", 1e-7f},
+        {"1e-7", 1e-7f},      {"1.5e-07", 1.5e-7f}, {"1e+10", 1e10f},  {"1e10", 1e10f},     {"1e-45", 1e-45f},
+        {"3.4e+38", 3.4e38f}, {"0.0", 0.0f},        {"10.50", 10.5f},  {"-1e-45", -1e-45f},
+    };
+    for (const auto& f : forms) {
+        const Recording r =
+            readBack(std::string("dulmar-replay 1\nrules 1\naim 0 ") + f.word + " 1\nend 0\n");
+        ASSERT_EQ(r.records.size(), 1u) << f.word;
+        EXPECT_EQ(r.records[0].x, f.value) << f.word;
+        EXPECT_EQ(std::signbit(r.records[0].x), std::signbit(f.value)) << f.word;
+    }
+}
+
+// Characters that show nothing, or turn the rest of the line around, are
+// written byte by byte as the control bytes are; others stay.
+TEST(Quote, WritesInvisibleCharactersAsBytes) {
+    const struct {
+        const char* word;
+        const char* quoted;
+    } cases[] = {
+        {"\xef\xbb\xbf"
+         "dulmar-replay",
+         "'\\xef\\xbb\\xbf"
+         "dulmar-replay'"},  // U+FEFF
+        {"abc\xe2\x80\xae"
+         "fed",
+         "'abc\\xe2\\x80\\xae"
+         "fed'"},  // U+202E
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "'\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad'"},  // U+202A-202D
+        {"a\xc2\xad"
+         "b",
+         "'a\\xc2\\xad"
+         "b'"},                                                            // U+00AD
+        {"\xd8\x80\xd8\x85", "'\\xd8\\x80\\xd8\\x85'"},                    // U+0600, U+0605
+        {"\xd8\x9c\xdb\x9d\xdc\x8f", "'\\xd8\\x9c\\xdb\\x9d\\xdc\\x8f'"},  // U+061C, 06DD, 070F
+        {"\xe1\xa0\x8e", "'\\xe1\\xa0\\x8e'"},                             // U+180E
+        {"\xe2\x80\x8b\xe2\x80\x8f", "'\\xe2\\x80\\x8b\\xe2\\x80\\x8f'"},  // U+200B, 200F
+        {"\xe2\x80\xa8\xe2\x80\xa9", "'\\xe2\\x80\\xa8\\xe2\\x80\\xa9'"},  // U+2028, 2029
+        {"\xe2\x81\xa0\xe2\x81\xa4", "'\\xe2\\x81\\xa0\\xe2\\x81\\xa4'"},  // U+2060, 2064
+        {"\xe2\x81\xa6\xe2\x81\xaf", "'\\xe2\\x81\\xa6\\xe2\\x81\\xaf'"},  // U+2066, 206F
+        {"\xef\xbf\xb9\xef\xbf\xbb", "'\\xef\\xbf\\xb9\\xef\\xbf\\xbb'"},  // U+FFF9, FFFB
+        {"\xf3\xa0\x80\x81\xf3\xa0\x81\xbf", "'\\xf3\\xa0\\x80\\x81\\xf3\\xa0\\x81\\xbf'"},  // U+E0001, E007F
+        {"\xf0\x9d\x85\xb3", "'\\xf0\\x9d\\x85\\xb3'"},                                      // U+1D173
+        // Their neighbours are seen, and stay.
+        {"\xc2\xae\xe2\x80\xa7\xe2\x80\xb0\xe2\x81\xb0\xef\xbf\xbc\xd8\x86",
+         "'\xc2\xae\xe2\x80\xa7\xe2\x80\xb0\xe2\x81\xb0\xef\xbf\xbc\xd8\x86'"},
+        {"\xe2\x80\x8a\xe2\x80\x90", "'\xe2\x80\x8a\xe2\x80\x90'"},  // U+200A, U+2010
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoteWord(c.word), c.quoted) << c.quoted;
+    // A replay's error line, as the driver, the window and the page show it.
+    auto r = readReplay(
+        "\xef\xbb\xbf\xef\xbb\xbf"
+        "dulmar-replay 1\n");
+    ASSERT_TRUE(std::holds_alternative<ReplayError>(r));
+    EXPECT_EQ(std::get<ReplayError>(r).message(),
+              "line 1: not a Dulmar replay: '\\xef\\xbb\\xbf"
+              "dulmar-replay'");
 }
 
 TEST(Decimal, EveryFloatWrittenReadsBackExactly) {
@@ -223,7 +377,9 @@ TEST(Decimal, EveryFloatWrittenReadsBackExactly) {
     EXPECT_EQ(formatFloat(160.5f), "160.5");
     EXPECT_EQ(formatFloat(152), "152");
     EXPECT_EQ(formatFloat(-0.8f), "-0.8");
-    for (const char* bad : {"", "-", ".", "1.2.3", "0x10", "inf", "1e", "1e+", " 1", "1 ", "1,5", "1e99999"})
+    for (const char* bad : {"",    "-",   ".",       "1.2.3", "0x10",  "inf",   "1e",      "1e+",   " 1",
+                            "1 ",  "1,5", "1e99999", "+1",    "+1.",   ".5",    "1.",      "-.5",   "01",
+                            "-01", "1E0", "1e-9999", "1e100", "1e-99", "1e-46", "0.1e-45", "1e+-1", "--1"})
         EXPECT_FALSE(parseFloat(bad).has_value()) << bad;
 }
 
@@ -339,6 +495,8 @@ TEST(Session, TheDescriptionNamesEveryDirection) {
         {-30, 30, "Aim 42 pixels below and left of the white ball; a shot rolls it up and right"},
         {1, 0, "Aim 1 pixel right of the white ball; a shot rolls it left"},
         {0, 0, "Aim on the white ball"},
+        // A replay may aim anywhere: held at a billion pixels.
+        {3e38f, 0, "Aim 1000000000 pixels right of the white ball; a shot rolls it left"},
     };
     for (const Case& c : cases) {
         Session s;

@@ -155,6 +155,23 @@ with tempfile.TemporaryDirectory() as tmp:
     p = run(['--replay', good])
     expect('the final dump is one line', p.stdout.count(b'\n') == 1, p.stdout[:200])
 
+    # A day of rolling is played; so is any time with the balls at rest.
+    forever = b'dulmar-replay 1\nrules 1\naim 0 143 39\nshot 0\nend 9007199254740992\n'
+    assert len(forever) == 65
+    for name, text, start in [
+            ('a day of rolling', forever.replace(b'end 9007199254740992', b'end 86400000'),
+             '{"time": 86400000, "ShotCount": 1, "BallsLeft": 7,'),
+            ('a day of rolling, then a shot', forever.replace(b'end 9007199254740992',
+                                                               b'aim 86400000 160 440\nshot 86400000\nend 86400020'),
+             '{"time": 86400020, "ShotCount": 2,'),
+            ('2^53 ms with the balls at rest', b'dulmar-replay 1\nrules 1\nend 9007199254740992\n',
+             '{"time": 9007199254740992, "ShotCount": 0,'),
+            ('2^53 ms after the game-end box', b'dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\n'
+                                               b'end 9007199254740992\n',
+             '{"time": 9007199254740992, "ShotCount": 1,')]:
+        expect_run('--replay plays %s' % name, run(['--replay', replay_file('long.dulmar', text)]), 0,
+                   err='', out_start=start)
+
     big = replay_file('big.dulmar', b'dulmar-replay 1\nrules 1\n' + b'x' * (10 << 20))
     for name, args, status, err in [
             ('a missing file', ['--replay', os.path.join(tmp, 'none.dulmar')], 1,
@@ -178,7 +195,12 @@ with tempfile.TemporaryDirectory() as tmp:
             ('a binary file', ['--replay', replay_file('bin.dulmar', bytes(range(256)) * 4)], 2,
              "dulmar-sim: line 1: not a Dulmar replay: '\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09'\n"),
             ('a 10 MB file', ['--replay', big], 2,
-             'dulmar-sim: too large for a replay: more than 1048576 bytes\n')]:
+             'dulmar-sim: too large for a replay: more than 1048576 bytes\n'),
+            # Balls 2 and 7 go into one pocket and wake each other every 20
+            # ms for ever: the driver stops a day after the shot, not at 2^53.
+            ('balls that roll for ever', ['--replay', replay_file('forever.dulmar', forever)], 2,
+             'dulmar-sim: the balls still roll a day after the record at 0 ms: --replay plays at most '
+             '86400000 ms of rolling from one record to the next\n')]:
         expect_run('--replay with %s is one line and status %d' % (name, status), run(args), status,
                    out='', err=err)
 

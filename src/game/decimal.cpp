@@ -57,32 +57,38 @@ std::string formatFloat(float v) {
 
 std::optional<float> parseFloat(std::string_view w) {
     std::size_t i = 0;
-    if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
-    std::size_t digits = 0;
-    while (i < w.size() && isDigit(w[i])) ++i, ++digits;
+    if (i < w.size() && w[i] == '-') ++i;
+    // The whole part: 0, or digits that start with another.
+    const std::size_t whole = i;
+    while (i < w.size() && isDigit(w[i])) ++i;
+    if (i == whole || (w[whole] == '0' && i - whole > 1)) return std::nullopt;
     if (i < w.size() && w[i] == '.') {
-        ++i;
-        while (i < w.size() && isDigit(w[i])) ++i, ++digits;
+        const std::size_t fraction = ++i;
+        while (i < w.size() && isDigit(w[i])) ++i;
+        if (i == fraction) return std::nullopt;
     }
-    if (digits == 0) return std::nullopt;
-    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+    const std::size_t mantissaEnd = i;
+    if (i < w.size() && w[i] == 'e') {
         ++i;
         if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
-        std::size_t expDigits = 0;
-        while (i < w.size() && isDigit(w[i])) ++i, ++expDigits;
-        // Far past any float's range either way; keeps strtof's work small.
-        if (expDigits == 0 || expDigits > 4) return std::nullopt;
+        const std::size_t exponent = i;
+        while (i < w.size() && isDigit(w[i])) ++i;
+        // Every float is written with an exponent of one or two digits.
+        if (i == exponent || i - exponent > 2) return std::nullopt;
     }
     if (i != w.size() || w.size() > 64) return std::nullopt;
     const float v = readBack(std::string(w));
     if (!std::isfinite(v)) return std::nullopt;
+    // Too small for a float is no float either: only a zero reads as zero.
+    if (v == 0 && w.substr(0, mantissaEnd).find_first_of("123456789") != std::string_view::npos)
+        return std::nullopt;
     return v;
 }
 
 std::optional<std::int64_t> parseWhole(std::string_view w, std::int64_t lo, std::int64_t hi) {
     std::size_t i = !w.empty() && w[0] == '-' ? 1 : 0;
     if (i == w.size() || w.size() - i > 18) return std::nullopt;
-    if (w[i] == '0' && w.size() - i > 1) return std::nullopt;
+    if (w[i] == '0' && (w.size() - i > 1 || i == 1)) return std::nullopt;  // no "007", no "-0"
     std::int64_t v = 0;
     for (std::size_t k = i; k < w.size(); ++k) {
         if (!isDigit(w[k])) return std::nullopt;

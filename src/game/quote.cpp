@@ -2,6 +2,28 @@
 
 namespace dulmar {
 
+namespace {
+
+// The characters that show nothing yet change how the rest of a line
+// reads: Unicode's format characters (general category Cf, Unicode 15),
+// which include the byte-order mark, zero-width spaces and joiners and the
+// marks that turn text right to left, and the line and paragraph
+// separators, which some displays take as line ends.
+bool invisible(char32_t c) {
+    static constexpr char32_t kRanges[][2] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& r : kRanges)
+        if (c >= r[0] && c <= r[1]) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string quoteWord(std::string_view word) {
     constexpr std::size_t kShown = 40;
     const std::string_view shown = word.substr(0, kShown);
@@ -39,16 +61,19 @@ std::string quoteWord(std::string_view word) {
             if (b == 0xf0) valid = b1 >= 0x90;
             if (b == 0xf4) valid = b1 < 0x90;
         }
-        // The C1 controls (U+0080 to U+009F) act on a terminal as the C0
-        // ones do: escaped too.
-        const bool c1 = valid && b == 0xc2 && static_cast<unsigned char>(shown[i + 1]) < 0xa0;
         if (!valid) {
             escape(b);
             ++i;
-        } else if (c1) {
-            escape(b);
-            escape(static_cast<unsigned char>(shown[i + 1]));
-            i += 2;
+            continue;
+        }
+        char32_t c = b & (0x7f >> len);
+        for (std::size_t k = 1; k < len; ++k) c = c << 6 | (static_cast<unsigned char>(shown[i + k]) & 0x3f);
+        // The C1 controls (U+0080 to U+009F) act on a terminal as the C0
+        // ones do, and the invisible ones hide or turn what follows: each
+        // byte escaped too.
+        if (c < 0xa0 || invisible(c)) {
+            for (std::size_t k = 0; k < len; ++k) escape(static_cast<unsigned char>(shown[i + k]));
+            i += len;
         } else {
             q.append(shown.substr(i, len));
             i += len;

@@ -97,8 +97,6 @@ Recording Recorder::recording(const Game& game) const {
 
 namespace {
 
-constexpr int kMaxStartLines = 64;
-
 std::string hexColour(std::uint32_t rgb) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
@@ -161,6 +159,8 @@ public:
     Recording read() {
         if (text_.size() > kReplayMaxBytes)
             fail(0, "too large for a replay: more than " + std::to_string(kReplayMaxBytes) + " bytes");
+        // Editors put a byte-order mark before a file's first line.
+        if (newline_ == '\n' && text_.starts_with("\xef\xbb\xbf")) pos_ = 3;
         if (!next()) fail(0, "empty, not a Dulmar replay");
         if (words_.empty()) fail(line_, "not a Dulmar replay: an empty first line");
         if (words_[0] != kReplayMagic) fail(line_, "not a Dulmar replay: " + quoted(0));
@@ -214,7 +214,6 @@ public:
                 r.start.periodMs[i] = static_cast<int>(whole(6, 0, 60'000, "timer period"));
             } else if (kw == "line") {
                 count(6);
-                if (r.start.lines.size() >= kMaxStartLines) fail(line_, "too many lines");
                 const std::string_view c = words_[5];
                 std::uint32_t rgb = 0;
                 bool ok = c.size() == 6;
@@ -235,7 +234,10 @@ public:
                 last = t;
                 if (kw == "end") {
                     r.endMs = t;
-                    if (next()) fail(line_, "more after 'end'");
+                    // Editors may leave blank lines at the end.
+                    while (pos_ < text_.size())
+                        if (rawLine().find_first_not_of(" \t\r") != std::string_view::npos)
+                            fail(line_, "more after 'end'");
                     return r;
                 }
                 if (kw == "aim")
@@ -254,14 +256,19 @@ public:
     }
 
 private:
-    // The next line's words; false at the end of the text.
-    bool next() {
-        if (pos_ >= text_.size()) return false;
+    // The next line as it stands, without its line end; pos_ < size.
+    std::string_view rawLine() {
         ++line_;
         std::size_t eol = text_.find(newline_, pos_);
         std::string_view l =
             text_.substr(pos_, eol == std::string_view::npos ? std::string_view::npos : eol - pos_);
         pos_ = eol == std::string_view::npos ? text_.size() : eol + 1;
+        return l;
+    }
+    // The next line's words; false at the end of the text.
+    bool next() {
+        if (pos_ >= text_.size()) return false;
+        std::string_view l = rawLine();
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         words_.clear();
         std::size_t i = 0;
@@ -312,7 +319,11 @@ std::variant<Recording, ReplayError> readWith(std::string_view text, char space,
 
 }  // namespace
 
-std::string writeReplay(const Recording& recording) { return writeWith(recording, ' ', '\n'); }
+std::optional<std::string> writeReplay(const Recording& recording) {
+    std::string text = writeWith(recording, ' ', '\n');
+    if (text.size() > kReplayMaxBytes) return std::nullopt;
+    return text;
+}
 
 std::string ReplayError::message() const {
     return line > 0 ? "line " + std::to_string(line) + ": " + reason : reason;
@@ -320,8 +331,11 @@ std::string ReplayError::message() const {
 
 std::variant<Recording, ReplayError> readReplay(std::string_view text) { return readWith(text, ' ', '\n'); }
 
-std::string replayToFragment(const Recording& recording) {
+std::optional<std::string> replayToFragment(const Recording& recording) {
+    // The same bound as the file, though the fragment is a byte shorter:
+    // a game is either kept in both forms or in neither.
     std::string s = writeWith(recording, ',', ';');
+    if (s.size() > kReplayMaxBytes) return std::nullopt;
     s.pop_back();
     return s;
 }

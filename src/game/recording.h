@@ -88,8 +88,11 @@ private:
     std::optional<Recording> ended_;
 };
 
-// The text form. writeReplay's output ends with a newline.
-std::string writeReplay(const Recording& recording);
+// The text form, ending with a newline; nullopt when it would be longer
+// than kReplayMaxBytes, which no reader takes: a game that long (some
+// 24,000 aims and shots) cannot be kept, and a front end says so instead
+// of writing it.
+std::optional<std::string> writeReplay(const Recording& recording);
 
 struct ReplayError {
     int line = 0;  // 1-based; 0 for a fault of the whole text
@@ -100,8 +103,9 @@ struct ReplayError {
 std::variant<Recording, ReplayError> readReplay(std::string_view text);
 
 // The text form inside a link's fragment: words joined by ',' and lines by
-// ';', characters a fragment holds as they are.
-std::string replayToFragment(const Recording& recording);
+// ';', characters a fragment holds as they are; nullopt where writeReplay
+// gives nullopt.
+std::optional<std::string> replayToFragment(const Recording& recording);
 std::variant<Recording, ReplayError> readReplayFragment(std::string_view fragment);
 
 }  // namespace dulmar

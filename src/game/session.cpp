@@ -75,7 +75,8 @@ std::string Session::aimDescription() const {
     const Ball& white = game_.ball(kCueBall);
     const double dx = static_cast<double>(aimX()) - (white.left + kBallCentre);
     const double dy = static_cast<double>(aimY()) - (white.top + kBallCentre);
-    const long distance = std::lround(std::hypot(dx, dy));
+    // Held to what a long holds on any machine: a replay may aim anywhere.
+    const long distance = std::lround(std::min(std::hypot(dx, dy), 1e9));
     if (distance == 0) return "Aim on the white ball";
     // Eight directions, each 45 degrees wide; y grows downwards.
     static constexpr const char* kWhere[] = {"right of", "below and right of", "below", "below and left of",

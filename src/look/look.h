@@ -39,10 +39,22 @@ double fittingRatio(double devicePixelRatio);
 // The side of a picture of `logical` pixels at a device pixel ratio, fitted.
 int deviceSide(int logical, double devicePixelRatio);
 
+// How far off the table a place is drawn at most, in pixels of any kind:
+// far beyond any screen, and far within an int, with room for the
+// rectangles around it. A replay may aim anywhere, and the cue line and
+// the white ball follow the aim.
+inline constexpr double kFarthestPixel = 1 << 28;
+
+// A pixel place held within kFarthestPixel either way, to be made an int.
+inline double heldPixel(double v) {
+    if (!(v >= -kFarthestPixel)) return -kFarthestPixel;  // NaN too
+    return v > kFarthestPixel ? kFarthestPixel : v;
+}
+
 // The device pixel nearest a logical place at `ratio` device pixels a
-// logical one: where every front end lays a ball or the aim mark.
+// logical one: where every front end lays a ball or the aim mark. Held.
 inline double nearestDevicePixel(float logical, double ratio) {
-    return std::floor(static_cast<double>(logical) * ratio + 0.5);
+    return heldPixel(std::floor(static_cast<double>(logical) * ratio + 0.5));
 }
 // Its bytes as RGBA, counted in 64 bits.
 std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double devicePixelRatio);

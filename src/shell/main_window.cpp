@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -402,7 +403,14 @@ bool MainWindow::openReplay(const QString& path) {
 }
 
 bool MainWindow::saveReplay(const QString& path) {
-    const std::string text = writeReplay(session_.recording());
+    // A game too long to read back is not written at all.
+    const std::optional<std::string> written = writeReplay(session_.recording());
+    if (!written) {
+        showReplayError(
+            tr("Cannot save the replay %1: the game is too long for a replay.").arg(quotedName(path)));
+        return false;
+    }
+    const std::string& text = *written;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) &&
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&

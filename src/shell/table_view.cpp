@@ -19,7 +19,7 @@ namespace {
 
 // The nearest device pixel at ratio dpr, in logical pixels. The ratio is
 // passed in: asking the widget for it goes through its screen every time.
-qreal snap(float v, qreal dpr) { return look::nearestDevicePixel(v, dpr) / dpr; }
+qreal snap(float v, qreal dpr) { return look::heldPixel(look::nearestDevicePixel(v, dpr) / dpr); }
 
 // The widget pixels a ball covers where it is drawn: at its nearest device
 // pixel, so exactly its 17 x 17 at scale 1, and the pixels it touches at
@@ -101,10 +101,11 @@ QRect TableView::linesArea() const {
     QRect area;
     const int reach = kLinePenWidth + 1;
     for (const Line& l : table_.lines) {
-        const QRect r(QPoint(static_cast<int>(std::floor(std::min(l.x1, l.x2))),
-                             static_cast<int>(std::floor(std::min(l.y1, l.y2)))),
-                      QPoint(static_cast<int>(std::ceil(std::max(l.x1, l.x2))),
-                             static_cast<int>(std::ceil(std::max(l.y1, l.y2)))));
+        // Held: a replay's line may end far off the table.
+        const auto pixel = [](double v) { return static_cast<int>(look::heldPixel(v)); };
+        const QRect r(
+            QPoint(pixel(std::floor(std::min(l.x1, l.x2))), pixel(std::floor(std::min(l.y1, l.y2)))),
+            QPoint(pixel(std::ceil(std::max(l.x1, l.x2))), pixel(std::ceil(std::max(l.y1, l.y2)))));
         area |= r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder);
     }
     return area;

@@ -157,12 +157,15 @@ EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
 EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().nextDue() == dulmar::kNever ? 1 : 0; }
 
 // --- Recordings and replays.
+// The game so far as a replay's text, or as a link's fragment; an empty
+// string when the game is too long for a replay (over kReplayMaxBytes),
+// which no reader would take back.
 EMSCRIPTEN_KEEPALIVE const char* dm_recording_text() {
-    scratch() = dulmar::writeReplay(session().recording());
+    scratch() = dulmar::writeReplay(session().recording()).value_or(std::string());
     return scratch().c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* dm_recording_fragment() {
-    scratch() = dulmar::replayToFragment(session().recording());
+    scratch() = dulmar::replayToFragment(session().recording()).value_or(std::string());
     return scratch().c_str();
 }
 // Room for `size` bytes that the page writes in, for the calls below; null

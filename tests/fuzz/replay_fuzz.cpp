@@ -34,11 +34,18 @@ void check(const std::variant<dulmar::Recording, dulmar::ReplayError>& read, std
         return;
     }
     const auto& r = std::get<dulmar::Recording>(read);
-    const std::string written = dulmar::writeReplay(r);
+    // The written form may be longer than the text read (a number written
+    // in a longer form, "1e-07" for "1e-7"): past the bound, neither form
+    // is written.
+    const auto writtenOrNot = dulmar::writeReplay(r);
+    const auto link = dulmar::replayToFragment(r);
+    if (writtenOrNot.has_value() != link.has_value()) broken("a game kept in one form only", text);
+    if (!writtenOrNot) return;
+    const std::string& written = *writtenOrNot;
     const auto again = dulmar::readReplay(written);
     if (!std::holds_alternative<dulmar::Recording>(again) || std::get<dulmar::Recording>(again) != r)
         broken("a recording that does not read back as written", written);
-    const auto fromLink = dulmar::readReplayFragment(dulmar::replayToFragment(r));
+    const auto fromLink = dulmar::readReplayFragment(*link);
     if (!std::holds_alternative<dulmar::Recording>(fromLink) || std::get<dulmar::Recording>(fromLink) != r)
         broken("a recording that does not read back from its link", written);
     if (r.records.size() <= kPlayedRecords && r.endMs <= 60'000) {

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "game/quote.h"
@@ -64,6 +66,7 @@ private slots:
     void badFilesAreOneMessage();
     void noReplayWhileTheEndBoxIsOpen();
     void aFileThatCannotBeWrittenIsOneMessage();
+    void placesFarOffTheTableAreDrawn();
 
 private:
     QLabel* replayLabel() { return window_->findChild<QLabel*>(QStringLiteral("replayLabel")); }
@@ -275,6 +278,32 @@ void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
     QVERIFY2(
         window_->replayErrors.first().startsWith(QStringLiteral("Cannot save the replay 'game.dulmar': ")),
         qPrintable(window_->replayErrors.first()));
+}
+
+// A replay may hold places far off the table, past any int: lines left by
+// the game before, and aims that send the white ball after them. The
+// window plays and paints them all the same (under the sanitizers, no
+// float converted out of an int's range).
+void ReplayFileTest::placesFarOffTheTableAreDrawn() {
+    const QString path = dir_.filePath(QStringLiteral("far.dulmar"));
+    QVERIFY(writeFile(path,
+                      "dulmar-replay 1\nrules 1\n"
+                      "line 3000000000 -3000000000 160 440 ffffff\n"
+                      "line -1e+38 1e+38 3e+38 -3e+38 000000\n"
+                      "aim 500 3000000000 -3000000000\nshot 520\n"
+                      "aim 900 -3e+38 3e+38\nshot 910\nend 4000\n"));
+    QVERIFY(window_->openReplay(path));
+    QVERIFY(window_->replayErrors.isEmpty());
+    for (int i = 0; i < 60 && window_->session().replaying(); ++i) {
+        window_->advance(70);
+        QVERIFY(!window_->grab().isNull());
+    }
+    playToTheEnd();
+    // The last shot's cue line, out to the aim.
+    QCOMPARE(window_->game().lines().size(), std::size_t{1});
+    const Line& cue = window_->game().lines().front();
+    QCOMPARE(std::max(std::abs(cue.x1), std::abs(cue.x2)), 3e38f);
+    QVERIFY(!window_->grab().isNull());
 }
 
 QTEST_MAIN(ReplayFileTest)

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "game/recording.h"
@@ -114,7 +115,9 @@ public:
         if (keyShots_ < 2 || rollingShots_ < 2)
             return failed(QStringLiteral("the game lacks its key shots or shots while balls roll"));
 
-        const std::string text = writeReplay(window_.session().recording());
+        const std::optional<std::string> written = writeReplay(window_.session().recording());
+        if (!written) return failed(QStringLiteral("the game is too long for a replay"));
+        const std::string& text = *written;
         QFile file(out);
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||

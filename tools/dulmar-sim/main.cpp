@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -87,10 +88,11 @@ constexpr std::string_view kUsage =
     "Commands: new, mouse X Y, dblclick, tick N, run MS, place N L T,\n"
     "show N, hide N, timer N on|off, set NAME [N [P]] VALUE, dump.\n"
     "--replay FILE plays a recorded game on the virtual clock and writes\n"
-    "its final dump.\n"
+    "its final dump; it refuses one whose balls still roll a day (86400000\n"
+    "ms) after a record, short of the next.\n"
     "Exit status: 0 at the end of the script, 1 when standard input (or the\n"
     "replay) cannot be read, standard output written or a line held in\n"
-    "memory, 2 at a line it cannot read.\n";
+    "memory, 2 at a line it cannot read (or a replay it refuses).\n";
 
 // Prints text on standard output: 0, or 1 after saying why it could not.
 int print(std::string_view text) {
@@ -131,6 +133,21 @@ std::string readFile(const char* path, std::size_t limit) {
     return text;
 }
 
+// How long a replay's balls may roll from one record to the next, as a
+// `run` line moves the clock at most a day: balls that wake each other for
+// ever (two hidden in one pocket) would keep the driver busy for years.
+constexpr std::int64_t kMaxRollMs = 86'400'000;
+
+// Whether the balls, left alone from the game's present, still roll a day
+// later and before `until`. Looked at on a copy: cut in two, a run that
+// opens the game-end box would end at another moment.
+bool rollsForADay(const dulmar::Game& game, std::int64_t until) {
+    if (until - game.now() <= kMaxRollMs || game.nextDue() > until) return false;
+    dulmar::Game probe = game;
+    probe.runUntil(game.now() + kMaxRollMs);
+    return !probe.endBoxOpen() && probe.nextDue() <= until;
+}
+
 int replay(const char* path) {
     std::string text;
     try {
@@ -147,7 +164,26 @@ int replay(const char* path) {
     }
     const auto& recording = std::get<dulmar::Recording>(read);
     dulmar::Game game = dulmar::gameFrom(recording.start);
-    dulmar::playRecording(game, recording);
+    // Played as playRecording plays it, with each stretch to the next
+    // record (or the end) looked at first. A game starts with its timers
+    // off: only a record sets balls rolling.
+    std::int64_t last = 0;
+    const auto refused = [&](std::int64_t until) {
+        if (!rollsForADay(game, until)) return false;
+        std::cerr << "dulmar-sim: the balls still roll a day after the record at " << last
+                  << " ms: --replay plays at most 86400000 ms of rolling from one record to the next\n";
+        return true;
+    };
+    for (const dulmar::Input& in : recording.records) {
+        if (refused(in.ms)) return 2;
+        game.applyOnGameClock(in);
+        last = in.ms;
+    }
+    if (refused(recording.endMs)) return 2;
+    game.runUntil(recording.endMs);
+    // A box that opened on the way stopped the clock at its instant; the
+    // recording goes on to its end, with the table still.
+    game.runUntil(recording.endMs);
     return print(dulmar::dumpJson(game) + "\n");
 }
 
