@@ -46,7 +46,8 @@ double nowMs() {
 
 void sleepMs(double ms) {
     if (ms <= 0) return;
-    timespec ts{static_cast<time_t>(ms / 1e3), static_cast<long>((ms - static_cast<long>(ms / 1e3) * 1e3) * 1e6)};
+    timespec ts{static_cast<time_t>(ms / 1e3),
+                static_cast<long>((ms - static_cast<long>(ms / 1e3) * 1e3) * 1e6)};
     nanosleep(&ts, nullptr);
 }
 
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
         return 77;
     }
     XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, w, &attrs) || attrs.width < kLabelX + 1 || attrs.height < kTableY + kTableH) {
+    if (!XGetWindowAttributes(d, w, &attrs) || attrs.width < kLabelX + 1 ||
+        attrs.height < kTableY + kTableH) {
         std::fprintf(stderr, "window 0x%lx is not the game's window at scale 1\n", w);
         return 1;
     }
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
         grabs.push_back(g);
         int sx = 0, sy = 0;
         Window child = 0;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), std::atoi(argv[4]), &sx, &sy, &child);
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), std::atoi(argv[4]), &sx, &sy,
+                              &child);
         xtest.motion(d, DefaultScreen(d), sx, sy, CurrentTime);
         XSync(d, False);
         sleepMs(300);
