@@ -136,10 +136,19 @@ int main(int argc, char** argv) {
     double t0 = nowMs();
     if (shot) {
         // The table before the shot, the white ball alone at its start: the
-        // first line, at a time before 0.
-        if (!grab(d, w, g)) {
-            std::fprintf(stderr, "XGetImage failed: the window went away\n");
-            return 1;
+        // first line, at a time before 0. A window is mapped before its
+        // first paint, and on a loaded machine may show black a while.
+        for (;;) {
+            if (!grab(d, w, g)) {
+                std::fprintf(stderr, "XGetImage failed: the window went away\n");
+                return 1;
+            }
+            if (g.n > 0) break;
+            if (nowMs() - t0 > 10000) {
+                std::fprintf(stderr, "the window shows no white ball after 10 s\n");
+                return 1;
+            }
+            sleepMs(50);
         }
         grabs.push_back(g);
         int sx = 0, sy = 0;
