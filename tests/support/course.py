@@ -230,7 +230,8 @@ def check(course, samples, latency=150, slack=30, tolerance=1, rest_bound=300, m
 
 def summary(figures):
     return (f"{figures['samples']} samples, {figures['rolling']} of the ball rolling, each "
-            f"{figures['lag_min']:.0f} to {figures['lag_max']:.0f} ms (median {figures['lag_median']:.0f}) "
+            f"{round(figures['lag_min'])} to {round(figures['lag_max'])} ms "
+            f"(median {round(figures['lag_median'])}) "
             f"after the driver's move it shows; at rest at {figures['rest']:.0f} ms, the driver at "
             f"{figures['driver_rest']:.0f} ms")
 

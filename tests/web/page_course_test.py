@@ -68,8 +68,10 @@ def shot_time(rec):
 
 def white_in_shot(page):
     """The white ball's top-left in a screenshot of the table, in device
-    pixels (at scale 1), from its pure white pixels: the disc symmetric
-    about the square's centre, unless another ball covers part of it."""
+    pixels (at scale 1), from its pure white pixels: at scale 1 the look's
+    disc has them in a square of 15 x 15 from (1, 1) of the ball's. None
+    where they are not that square: another ball covers part of it, or the
+    cue line, white too, is drawn."""
     shot = page.shot(client_only=True)
     xs, ys = [], []
     for y in range(ps.TABLE_H):
@@ -77,9 +79,9 @@ def white_in_shot(page):
             if shot.in_table(x, y) == (255, 255, 255):
                 xs.append(x)
                 ys.append(y)
-    if not xs:
+    if not xs or max(xs) - min(xs) != 14 or max(ys) - min(ys) != 14:
         return None
-    return round((min(xs) + max(xs)) / 2 - 8), round((min(ys) + max(ys)) / 2 - 8)
+    return min(xs) - 1, min(ys) - 1
 
 
 def check_break_rolls_at_the_games_speed(page, sim):
@@ -127,10 +129,15 @@ def check_replay_plays_for_its_length(page, sim):
     link = f"{page.b.url()}#{rs.fragment(text)}"
     with page.injected(RECORDER):
         rs.open_link(page, link)
-        time.sleep(2)
-        before = page.b.evaluate("performance.now()")
-        seen = white_in_shot(page)
-        after = page.b.evaluate("performance.now()")
+        # Half a second after the first shot: the cue line is gone and the
+        # white ball rolls. Again where something white lay over it.
+        time.sleep(2.5)
+        for _ in range(5):
+            before = page.b.evaluate("performance.now()")
+            seen = white_in_shot(page)
+            after = page.b.evaluate("performance.now()")
+            if seen:
+                break
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             frames = recorded(page)["frames"]
@@ -156,6 +163,8 @@ def check_replay_plays_for_its_length(page, sim):
     print(f"  {length:.0f} ms from the first move to the end, recorded "
           f"{course.replay_length(want)} ms", flush=True)
     around = {(round(f[1]), round(f[2])) for f in frames if before - 50 <= f[0] <= after + 50}
+    if seen is None:
+        raise TestFailure("five screenshots while the replay played show no whole white ball")
     if seen not in around:
         raise TestFailure(f"a screenshot while the replay played shows the white ball at {seen}; the frames "
                           f"recorded meanwhile had it at {sorted(around)}")
