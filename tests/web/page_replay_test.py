@@ -206,6 +206,60 @@ def check_save_and_open_file(page, sim):
         ps.expect_same_state(rs.wait_replay_end(page), sim.replay(saved), "after the opened file")
 
 
+# Records, at the moment Save Replay makes its file, where each ball's layer
+# stands on the screen (what the compositor shows, in device pixels, null
+# when hidden), and never reads the game.
+SHOWN_AT_SAVE = """(() => {
+  const make = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    window.shownAtSave = [...document.querySelectorAll('.balls canvas')].slice(0, 10).map((c) => {
+      const s = getComputedStyle(c);
+      const m = new DOMMatrix(s.transform);
+      return Number(s.opacity) > 0 ? [m.m41, m.m42] : null;
+    });
+    return make.call(URL, blob);
+  };
+})()"""
+
+
+def check_save_mid_roll_is_the_screen(page, sim):
+    """Save Replay while the balls of a break roll saves the game as the
+    screen shows it: played by the driver, the file ends with every ball
+    where the page showed it at the save, allowing the screen a frame (and
+    a tick) behind."""
+    page.load()
+    page.b.evaluate(SHOWN_AT_SAVE)
+    page.b.double_click(*page.at_table(*rs.BELOW_WHITE))
+    # Mid-roll, and between two of the page's own updates of the game.
+    time.sleep(0.45)
+    with tempfile.TemporaryDirectory() as d:
+        name = page.b.download(lambda: rs.menu(page, "mnuSaveReplay"), d)
+        path = os.path.join(d, name)
+        page.wait(lambda: os.path.exists(path) and os.path.getsize(path) > 0, f"{path} to be written", 5)
+        with open(path) as f:
+            saved = f.read()
+    shown = page.b.evaluate("window.shownAtSave")
+    end = int(saved.splitlines()[-1].split()[1])
+
+    def places(text):
+        state = sim.replay(text)
+        return [[math.floor(b["Left"] + 0.5), math.floor(b["Top"] + 0.5)] if b["Visible"] else None
+                for b in state["balls"]]
+
+    lines = saved.splitlines()
+    if not ps.rolling(sim.replay(saved)):
+        raise TestFailure("the balls were at rest at the save: the test saves too late")
+    last_record = int(lines[-2].split()[1])
+    tried = []
+    for behind in range(0, min(60, end - last_record) + 1):
+        at = places("\n".join(lines[:-1] + [f"end {end - behind}"]) + "\n")
+        if at == shown:
+            return
+        tried.append((behind, at))
+    raise TestFailure(f"saved at game time {end}, the page showed the balls at {shown}; the saved game had them "
+                      f"at {tried[0][1]}, and at no time up to 60 ms before")
+
+
 def bad_inputs(good):
     """(what, bytes, a part of the reason): recordings that must not play."""
     lines = good.splitlines(keepends=True)
@@ -285,4 +339,4 @@ def check_bad_files(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_link_round_trip, check_link_from_a_file, check_f2_ends_a_replay, check_game_ended_by_its_box, check_twenty_shot_link,
-             check_save_and_open_file, check_bad_links, check_bad_files], __doc__)
+             check_save_and_open_file, check_save_mid_roll_is_the_screen, check_bad_links, check_bad_files], __doc__)
