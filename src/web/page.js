@@ -677,6 +677,8 @@
       line.textContent = text;
       place();
     };
+    // The rules write no replay longer than a reader takes (an empty text).
+    const TOO_LONG = "the game is too long for a replay.";
     // A replay read while the game-end box is open waits for its answer.
     let waiting = false;
     const play = () => {
@@ -759,15 +761,25 @@
       // The game as the screen shows it, not as the rules last ran it.
       copyLink() {
         loop.catchUp();
-        const link = `${address()}#${rules.recordingFragment()}`;
-        copy(link).then(
+        const fragment = rules.recordingFragment();
+        if (fragment === "") {
+          say(`Cannot copy the replay link: ${TOO_LONG}`);
+          return;
+        }
+        copy(`${address()}#${fragment}`).then(
           () => say("The replay link is on the clipboard."),
           (error) => say(`Cannot copy the replay link: ${error.message}`),
         );
       },
       save() {
         loop.catchUp();
-        const url = URL.createObjectURL(new Blob([rules.recordingText()], { type: files.mimeType }));
+        const text = rules.recordingText();
+        if (text === "") {
+          say(`Cannot save the replay: ${TOO_LONG}`);
+          return;
+        }
+        say("");
+        const url = URL.createObjectURL(new Blob([text], { type: files.mimeType }));
         const link = document.createElement("a");
         link.href = url;
         link.download = files.defaultName;
