@@ -451,6 +451,59 @@ TEST(Session, AReplaySaysWhenItsNextRecordFallsDue) {
     EXPECT_EQ(s.nextReplayEventOnGameClock(), kNever);
 }
 
+// The white ball is lost at 2,840 ms, and the box answered at 3,000.
+constexpr char kLostAndAnswered[] = "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 3000\nend 3000\n";
+
+// The game a replay's box begins is as fresh as one a player's box begins:
+// the first arrow press starts below the white ball.
+TEST(Session, AReplaysBoxBeginsAFreshGameForTheKeys) {
+    Session live;
+    live.play(Input::aim(500, 90, 416));
+    live.play(Input::shoot(520));
+    for (std::int64_t t = 520; t <= 2900; t += 10) live.play(Input::time(t));
+    ASSERT_TRUE(live.game().endBoxOpen());
+    live.play(Input::endBoxClosed(3000));
+    ASSERT_TRUE(live.moveAim(0, 1, 3100));
+
+    Session s;
+    s.startReplay(readBack(kLostAndAnswered), 0);
+    for (std::int64_t t = 0; s.replaying(); t += 10) s.play(Input::time(t));
+    ASSERT_TRUE(s.moveAim(0, 1, 4000));
+    EXPECT_EQ(s.aimX(), live.aimX());
+    EXPECT_EQ(s.aimY(), live.aimY());
+    const Ball& white = s.game().ball(kCueBall);
+    EXPECT_EQ(s.aimY(), white.top + 8.5f + kKeyAimStartDistance);
+}
+
+// A game ended by its box is saved until the next shot; a replay opened
+// meanwhile is the game from then on.
+TEST(Session, AReplayOpenedAfterAnEndedGameIsTheOneSaved) {
+    Session s;
+    s.play(Input::aim(500, 90, 416));
+    s.play(Input::shoot(520));
+    for (std::int64_t t = 520; t <= 2900; t += 10) s.play(Input::time(t));
+    s.play(Input::endBoxClosed(3000));
+    ASSERT_EQ(s.recording().records.size(), 3u) << "the ended game";
+    const Recording other = readBack("dulmar-replay 1\nrules 1\naim 500 200 400\nshot 900\nend 2000\n");
+    s.startReplay(other, 5000);
+    s.play(Input::time(5600));
+    const Recording saved = s.recording();
+    ASSERT_EQ(saved.records.size(), 1u);
+    EXPECT_EQ(saved.records[0], Input::aim(500, 200, 400));
+}
+
+// Two balls hidden in one pocket wake each other for ever: the table is
+// at rest all the same, and the aim's words are due.
+TEST(Session, TheTableRestsWhileHiddenBallsTick) {
+    Session s;
+    s.play(Input::aim(0, 143, 39));
+    s.play(Input::shoot(0));
+    EXPECT_FALSE(s.game().atRest());
+    for (std::int64_t t = 0; t <= 60'000; t += 20) s.play(Input::time(t));
+    EXPECT_NE(s.game().nextDue(), kNever);
+    EXPECT_TRUE(s.game().atRest());
+}
+
 TEST(Session, TheKeysMoveTheAimPointOnTheTable) {
     Session s;
     const Ball white = s.game().ball(kCueBall);

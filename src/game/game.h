@@ -218,6 +218,9 @@ public:
 
     // --- Time. The game's own clock, in milliseconds from its start.
     std::int64_t now() const { return now_; }
+    // No ball on the table moves: none shown has a running timer. Balls
+    // hidden in a pocket may go on waking each other for ever.
+    bool atRest() const;
     // When the next tick falls due; kNever when none will (or while the
     // game-end box is open, when ticks are dropped).
     std::int64_t nextDue() const;

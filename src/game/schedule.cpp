@@ -29,6 +29,15 @@ std::int64_t Game::nextDue() const {
     return next;
 }
 
+bool Game::atRest() const {
+    if (endBoxOpen()) return true;
+    for (int n = 1; n <= kBalls; ++n) {
+        const BallTimer& t = timers_[idx(n)];
+        if (ball(n).visible && t.enabled && t.periodMs > 0) return false;
+    }
+    return true;
+}
+
 void Game::dropDueTicks(std::int64_t until) {
     for (BallTimer& t : timers_)
         if (t.enabled && t.periodMs > 0 && t.dueMs <= until)

@@ -19,12 +19,16 @@ Input Session::applyLive(const Input& in) {
     const std::uint64_t games = game_.gamesBegun();
     const Input applied = game_.apply(in);
     recorder_.record(applied, game_);
-    if (game_.gamesBegun() != games) {
+    noteAim(in, games);
+    return applied;
+}
+
+void Session::noteAim(const Input& in, std::uint64_t gamesBefore) {
+    if (game_.gamesBegun() != gamesBefore) {
         aimTaken_ = false;
         keyAim_ = false;
     }
     if (in.kind == Input::Kind::Aim) aimTaken_ = true;
-    return applied;
 }
 
 bool Session::play(const Input& in) {
@@ -92,12 +96,12 @@ std::string Session::aimDescription() const {
 
 void Session::startReplay(const Recording& recording, std::int64_t frontEndMs) {
     game_ = gameFrom(recording.start);
+    // A game that ended before is no longer the one to save.
+    recorder_ = Recorder{};
     recorder_.begin(game_);
     replay_ = Replay{recording, 0, frontEndMs};
     keyAim_ = false;
     aimTaken_ = false;
-    for (const Input& in : recording.records)
-        if (in.kind == Input::Kind::Aim) aimTaken_ = true;
     // A recording that ends at its start is played at once.
     advanceReplay(frontEndMs);
 }
@@ -117,8 +121,10 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
     t -= dropped;
     while (r.next < records.size() && records[r.next].ms <= t) {
         const Input& in = records[r.next++];
+        const std::uint64_t games = game_.gamesBegun();
         game_.applyOnGameClock(in);
         recorder_.record(in, game_);
+        noteAim(in, games);
     }
     // Twice: a box that opened on the way stopped the clock at its instant.
     game_.runUntil(std::min(t, r.recording.endMs));

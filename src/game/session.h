@@ -104,6 +104,9 @@ private:
     void advanceReplay(std::int64_t frontEndMs);
     void finishReplay(std::int64_t frontEndMs);
     Input applyLive(const Input& in);
+    // What a record did to the keys' aim: a new game forgets it, an aim
+    // takes it. Live and replayed records alike.
+    void noteAim(const Input& in, std::uint64_t gamesBefore);
 
     Game game_;
     Recorder recorder_;

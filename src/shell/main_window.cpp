@@ -427,7 +427,7 @@ void MainWindow::showKeyAim() {
     // white ball would make them stale at once.
     QString description = QCoreApplication::translate("dulmar::MainWindow", look::kTableDescription);
     if (shown) {
-        if (session_.game().nextDue() != kNever) return;
+        if (!session_.game().atRest()) return;
         description = QString::fromStdString(session_.aimDescription());
     }
     if (table_->accessibleDescription() == description) return;

@@ -154,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
     return scratch().c_str();
 }
 // No ball rolls: the aim's words are worth reading out.
-EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().nextDue() == dulmar::kNever ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().atRest() ? 1 : 0; }
 
 // --- Recordings and replays.
 // The game so far as a replay's text, or as a link's fragment; an empty
