@@ -404,11 +404,21 @@ bool MainWindow::openReplay(const QString& path) {
 bool MainWindow::saveReplay(const QString& path) {
     const std::string text = writeReplay(session_.recording());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-        file.commit())
-        return true;
-    showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), file.errorString()));
+    // Unbuffered, so that every failure shows at the write that meets it:
+    // QSaveFile does not notice a failed flush of its buffer at commit(),
+    // and would put a cut file in place of the old one. A short write is
+    // followed by another, which then says why the disk took no more.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (std::size_t done = 0; written && done < text.size();) {
+        const qint64 n = file.write(text.data() + done, static_cast<qint64>(text.size() - done));
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    if (written && file.flush() && file.commit()) return true;
+    // Read before cancelWriting(), which puts its own words in its place.
+    const QString reason = file.errorString();
+    if (file.isOpen()) file.cancelWriting();
+    showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), reason));
     return false;
 }
 

@@ -16,6 +16,12 @@
 
 #include <memory>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <sched.h>
+#include <csignal>
+
 #include "game/quote.h"
 #include "game/recording.h"
 #include "game/state_json.h"
@@ -64,6 +70,8 @@ private slots:
     void badFilesAreOneMessage();
     void noReplayWhileTheEndBoxIsOpen();
     void aFileThatCannotBeWrittenIsOneMessage();
+    void aFailedWriteKeepsTheOldFile_data();
+    void aFailedWriteKeepsTheOldFile();
 
 private:
     QLabel* replayLabel() { return window_->findChild<QLabel*>(QStringLiteral("replayLabel")); }
@@ -275,6 +283,115 @@ void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
     QVERIFY2(
         window_->replayErrors.first().startsWith(QStringLiteral("Cannot save the replay 'game.dulmar': ")),
         qPrintable(window_->replayErrors.first()));
+}
+
+namespace {
+
+// Holds the process's file size limit at `bytes` while it lives: a write
+// beyond it fails with EFBIG (the signal it would raise is ignored), as
+// one onto a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// Mounts a 64 KiB tmpfs on `dir` in a mount namespace of this process's
+// own, so that nothing outside sees it; false where that is not allowed.
+bool mountSmallTmpfs(const QString& dir) {
+    static const bool ownNamespace =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ownNamespace &&
+           mount("dulmar-test", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// Writes zeros into `path` until the disk holds no more.
+void fillDisk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, '\0');
+    while (f.write(block) == block.size()) {
+    }
+}
+
+}  // namespace
+
+void ReplayFileTest::aFailedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("aims");
+    QTest::addColumn<QString>("reason");
+    // A short replay is still in QSaveFile's buffer when it is committed.
+    QTest::newRow("full disk") << "tmpfs" << 0 << "No space left on device";
+    QTest::newRow("full disk, long replay") << "tmpfs" << 3000 << "No space left on device";
+    QTest::newRow("file size limit") << "limit" << 0 << "File too large";
+    QTest::newRow("file size limit, long replay") << "limit" << 3000 << "File too large";
+}
+
+// A save that cannot be written whole is one message naming the file and
+// the reason, and the replay it would have replaced stays as it was.
+void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
+    QFETCH(QString, device);
+    QFETCH(int, aims);
+    QFETCH(QString, reason);
+    QString folder = dir_.filePath(QStringLiteral("disk-") + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    if (device == QLatin1String("tmpfs") && !mountSmallTmpfs(folder))
+        QSKIP("cannot mount a tmpfs here (needs root and a mount namespace)");
+    const QString path = folder + QStringLiteral("/old.dulmar");
+    window_->shootFrom(160, 440);
+    window_->advance(9000);
+    window_->replayPath = path;
+    trigger(window_.get(), "mnuSaveReplay");
+    QVERIFY(window_->replayErrors.isEmpty());
+    const QByteArray old = fileText(path);
+    QVERIFY(old.startsWith("dulmar-replay 1\n"));
+
+    // A longer game: its text outgrows the write buffer.
+    trigger(window_.get(), "mnuNew");
+    for (int i = 0; i < aims; ++i) {
+        window_->now += 5;
+        const QPointF pos(20 + i % 300 + TableView::kBorder, 20 + i % 400 + TableView::kBorder);
+        QMouseEvent move(QEvent::MouseMove, pos, window_->table()->mapToGlobal(pos), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window_->table(), &move);
+    }
+    window_->shootFrom(300, 200);
+    window_->advance(3000);
+    if (device == QLatin1String("tmpfs")) {
+        fillDisk(folder + QStringLiteral("/filler"));
+        trigger(window_.get(), "mnuSaveReplay");
+    } else {
+        FileSizeLimit limit(static_cast<rlim_t>(old.size()));
+        QVERIFY(limit.ok());
+        trigger(window_.get(), "mnuSaveReplay");
+    }
+    QCOMPARE(window_->replayErrors.size(), 1);
+    const QString message = window_->replayErrors.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot save the replay 'old.dulmar': ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(fileText(path), old);
+    // No temporary file is left behind either.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             device == QLatin1String("tmpfs")
+                 ? QStringList({QStringLiteral("filler"), QStringLiteral("old.dulmar")})
+                 : QStringList{QStringLiteral("old.dulmar")});
+    if (device == QLatin1String("tmpfs")) umount(QFile::encodeName(folder).constData());
 }
 
 QTEST_MAIN(ReplayFileTest)
