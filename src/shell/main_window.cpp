@@ -18,10 +18,15 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/quote.h"
 #include "game/recording.h"
@@ -384,9 +389,25 @@ bool MainWindow::openReplay(const QString& path) {
         showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(path), reason));
         return false;
     };
-    QFile file(path);
-    if (QFileInfo(path).isDir()) return refuse(tr("it is a folder."));
-    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QLatin1Char('.'));
+    // A replay is read from a regular file only: opening a FIFO waits for
+    // a writer, and a device may never end. The open does not wait, and
+    // what it opened is told by the descriptor itself, so that nothing put
+    // in the name's place meanwhile is read instead.
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refuse(qt_error_string(errno) + QLatin1Char('.'));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString() + QLatin1Char('.'));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return refuse(qt_error_string(errno) + QLatin1Char('.'));
+    if (S_ISDIR(st.st_mode)) return refuse(tr("it is a folder."));
+    if (!S_ISREG(st.st_mode)) return refuse(tr("not a regular file, so no replay."));
     // One byte more than a replay may hold tells a file that is too large
     // without reading it all.
     const QByteArray bytes = file.read(static_cast<qint64>(kReplayMaxBytes) + 1);

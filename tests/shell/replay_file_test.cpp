@@ -14,13 +14,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include <QScopeGuard>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-
-#include <sched.h>
-#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/quote.h"
 #include "game/recording.h"
@@ -54,6 +62,37 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// Opens `path` (a FIFO) for writing and closes it again three seconds on,
+// unless destroyed before: a reader waiting in open() is let go with an
+// empty file. Never waits itself, as there may be no reader.
+class FifoWriterLater {
+public:
+    explicit FifoWriterLater(const QString& path) {
+        if (path.isEmpty()) return;
+        thread_ = std::thread([this, name = QFile::encodeName(path)] {
+            std::unique_lock lock(mutex_);
+            if (cv_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; })) return;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoWriterLater() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -224,6 +263,9 @@ void ReplayFileTest::badFilesAreOneMessage_data() {
     QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
     QTest::newRow("missing") << QByteArray("missing") << QStringLiteral("No such file");
     QTest::newRow("folder") << QByteArray("folder") << QStringLiteral("folder");
+    // Opening a FIFO would wait for a writer, and a device may never end.
+    QTest::newRow("fifo") << QByteArray("fifo") << QStringLiteral("not a regular file");
+    QTest::newRow("device") << QByteArray("device") << QStringLiteral("not a regular file");
 }
 
 // Each is one message naming the file and the fault; the game in play,
@@ -237,6 +279,11 @@ void ReplayFileTest::badFilesAreOneMessage() {
     } else if (bytes == "folder") {
         path = dir_.filePath(QStringLiteral("folder.dulmar"));
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.dulmar")));
+    } else if (bytes == "fifo") {
+        path = dir_.filePath(QStringLiteral("fifo.dulmar"));
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (bytes == "device") {
+        path = QStringLiteral("/dev/zero");
     } else {
         QVERIFY(writeFile(path, bytes));
     }
@@ -247,7 +294,12 @@ void ReplayFileTest::badFilesAreOneMessage() {
     const QByteArray before = QByteArray::fromStdString(dumpJson(window_->game()));
     const std::int64_t due = window_->session().nextDueOnFrontEndClock();
     window_->replayPath = path;
-    trigger(window_.get(), "mnuOpenReplay");
+    {
+        // Should the open wait for a writer, one comes after a while and
+        // writes nothing: the row fails on its message rather than hangs.
+        const FifoWriterLater unblock(bytes == "fifo" ? path : QString());
+        trigger(window_.get(), "mnuOpenReplay");
+    }
     QCOMPARE(window_->replayErrors.size(), 1);
     const QString message = window_->replayErrors.first();
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -352,6 +404,9 @@ void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
     QVERIFY(QDir().mkpath(folder));
     if (device == QLatin1String("tmpfs") && !mountSmallTmpfs(folder))
         QSKIP("cannot mount a tmpfs here (needs root and a mount namespace)");
+    const auto unmount = qScopeGuard([&] {
+        if (device == QLatin1String("tmpfs")) umount(QFile::encodeName(folder).constData());
+    });
     const QString path = folder + QStringLiteral("/old.dulmar");
     window_->shootFrom(160, 440);
     window_->advance(9000);
@@ -391,7 +446,6 @@ void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
              device == QLatin1String("tmpfs")
                  ? QStringList({QStringLiteral("filler"), QStringLiteral("old.dulmar")})
                  : QStringList{QStringLiteral("old.dulmar")});
-    if (device == QLatin1String("tmpfs")) umount(QFile::encodeName(folder).constData());
 }
 
 QTEST_MAIN(ReplayFileTest)
