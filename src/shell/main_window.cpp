@@ -95,15 +95,44 @@ public:
 };
 
 // The information text and the clock carry a fixed name ("Clock") and
-// expose what they show as their value, the way the counter boxes do; a
-// plain label would give up its text as soon as it is named.
-class CaptionAccessible : public QAccessibleWidget {
+// expose what they show as their value and as their text, the way the
+// counter boxes do; a plain label would give up its text as soon as it is
+// named. Desktop screen readers (AT-SPI) read a label's words through the
+// text interface only.
+class CaptionAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit CaptionAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<const QLabel*>(widget())->text();
+        if (t == QAccessible::Value) return shown();
         return QAccessibleWidget::text(t);
     }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // Read only, with no caret and no selection.
+    QString text(int startOffset, int endOffset) const override {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QString shown() const { return static_cast<const QLabel*>(widget())->text(); }
 };
 
 constexpr char kCaptionProperty[] = "dulmarCaption";
@@ -115,6 +144,19 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
     if (auto* label = qobject_cast<QLabel*>(w); label && label->property(kCaptionProperty).toBool())
         return new CaptionAccessible(label);
     return nullptr;
+}
+
+// Shows `text` in a named label and tells a screen reader of the change,
+// which Qt does only for a label without a name.
+void setCaption(QLabel* label, const QString& text) {
+    const QString old = label->text();
+    if (old == text) return;
+    label->setText(text);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextUpdateEvent words(label, 0, old, text);
+    QAccessible::updateAccessibility(&words);
+    QAccessibleValueChangeEvent value(label, text);
+    QAccessible::updateAccessibility(&value);
 }
 
 void describe(QWidget* w, const char* name, const char* description) {
@@ -254,6 +296,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::makeAccessible() {
+    // The caption stays empty; a screen reader still names the window.
+    setAccessibleName(QStringLiteral("Dulmar"));
     // Marked before they are named: naming one already makes its interface.
     infoLabel_->setProperty(kCaptionProperty, true);
     clockLabel_->setProperty(kCaptionProperty, true);
@@ -349,7 +393,7 @@ void MainWindow::present() {
     if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game.text(TextId::Shots)));
     if (c.text(TextId::BallsLeft))
         ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
-    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game.text(TextId::Info)));
+    if (c.text(TextId::Info)) setCaption(infoLabel_, QString::fromStdString(game.text(TextId::Info)));
     // A replay answers its box itself; the one on the screen goes with it.
     if (c.endBoxClosed && !playerAnsweredBox_) closeEndBox();
     // Last, as a box that a test answers at once starts the next game here.
@@ -481,7 +525,7 @@ void MainWindow::showInstructions() {
 
 void MainWindow::updateClock() {
     const QLocale locale = QLocale::system();
-    clockLabel_->setText(locale.toString(QTime::currentTime(), clockFormat(locale)));
+    setCaption(clockLabel_, locale.toString(QTime::currentTime(), clockFormat(locale)));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
