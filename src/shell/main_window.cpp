@@ -231,6 +231,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenus();
     makeAccessible();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    platform::refuseMaximize(this);
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
     connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
