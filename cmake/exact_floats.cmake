@@ -18,12 +18,16 @@
 # than built into a game that drifts from everyone else's.
 include(CheckCXXSourceCompiles)
 set(DULMAR_EXACT_FLOAT_FLAGS -ffp-contract=off)
+# Quiet: on any other target this test "fails", which is no error.
+set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("
 #if !defined(__i386__)
 #error not 32-bit x86
 #endif
 int main() {}" DULMAR_TARGET_X86_32)
+unset(CMAKE_REQUIRED_QUIET)
 if(DULMAR_TARGET_X86_32)
+  message(STATUS "32-bit x86: floats through SSE2")
   list(APPEND DULMAR_EXACT_FLOAT_FLAGS -msse2 -mfpmath=sse)
 endif()
 

@@ -9,12 +9,13 @@ build=${DULMAR_BUILD_DIR:-$here/build}
 # packages: Qt with its SVG module (the theme icons are drawn from an SVG
 # file at build time) and the X11 pieces the program talks to itself; the
 # xkbcommon headers only so that Qt's CMake files find what they look for;
-# a font for the texts; dpkg-dev and file for the hardening flags and
+# a font for the texts; man-db, which shows the manual page (a minimal
+# system has none); dpkg-dev and file for the hardening flags and
 # for CPack's Debian package; Qt's Wayland plugin, so that a Wayland desktop
 # runs the game natively, with what the program needs to talk to the
 # compositor itself (Qt's platform interface, libwayland, xdg-shell).
 game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
-  libxcb1-dev libxkbcommon-dev libgl-dev fonts-dejavu-core dpkg-dev file
+  libxcb1-dev libxkbcommon-dev libgl-dev fonts-dejavu-core man-db dpkg-dev file
   qt6-wayland qt6-base-private-dev libwayland-dev wayland-protocols"
 
 # What the tests and benchmarks add: GoogleTest and Benchmark, an X server

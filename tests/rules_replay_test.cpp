@@ -452,7 +452,8 @@ TEST(Session, AReplaySaysWhenItsNextRecordFallsDue) {
 }
 
 // The white ball is lost at 2,840 ms, and the box answered at 3,000.
-constexpr char kLostAndAnswered[] = "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 3000\nend 3000\n";
+constexpr char kLostAndAnswered[] =
+    "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 3000\nend 3000\n";
 
 // The game a replay's box begins is as fresh as one a player's box begins:
 // the first arrow press starts below the white ball.

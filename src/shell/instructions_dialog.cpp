@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "shell/main_window.h"
+#include "shell/platform.h"
 
 namespace dulmar {
 
@@ -69,6 +70,7 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
     setObjectName(QStringLiteral("frmInstructBox"));
     setWindowTitle(tr(look::kInstructionsTitle));
     setFixedSize(kClientWidth, kClientHeight);
+    platform::refuseMaximize(this);
     setModal(true);
 
     // Created back to front: each control lies over the ones made before it.

@@ -18,11 +18,16 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/quote.h"
 #include "game/recording.h"
@@ -91,15 +96,44 @@ public:
 };
 
 // The information text and the clock carry a fixed name ("Clock") and
-// expose what they show as their value, the way the counter boxes do; a
-// plain label would give up its text as soon as it is named.
-class CaptionAccessible : public QAccessibleWidget {
+// expose what they show as their value and as their text, the way the
+// counter boxes do; a plain label would give up its text as soon as it is
+// named. Desktop screen readers (AT-SPI) read a label's words through the
+// text interface only.
+class CaptionAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit CaptionAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<const QLabel*>(widget())->text();
+        if (t == QAccessible::Value) return shown();
         return QAccessibleWidget::text(t);
     }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // Read only, with no caret and no selection.
+    QString text(int startOffset, int endOffset) const override {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QString shown() const { return static_cast<const QLabel*>(widget())->text(); }
 };
 
 constexpr char kCaptionProperty[] = "dulmarCaption";
@@ -111,6 +145,19 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
     if (auto* label = qobject_cast<QLabel*>(w); label && label->property(kCaptionProperty).toBool())
         return new CaptionAccessible(label);
     return nullptr;
+}
+
+// Shows `text` in a named label and tells a screen reader of the change,
+// which Qt does only for a label without a name.
+void setCaption(QLabel* label, const QString& text) {
+    const QString old = label->text();
+    if (old == text) return;
+    label->setText(text);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextUpdateEvent words(label, 0, old, text);
+    QAccessible::updateAccessibility(&words);
+    QAccessibleValueChangeEvent value(label, text);
+    QAccessible::updateAccessibility(&value);
 }
 
 void describe(QWidget* w, const char* name, const char* description) {
@@ -185,6 +232,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenus();
     makeAccessible();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    platform::refuseMaximize(this);
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
     connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
@@ -250,6 +298,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::makeAccessible() {
+    // The caption stays empty; a screen reader still names the window.
+    setAccessibleName(QStringLiteral("Dulmar"));
     // Marked before they are named: naming one already makes its interface.
     infoLabel_->setProperty(kCaptionProperty, true);
     clockLabel_->setProperty(kCaptionProperty, true);
@@ -345,7 +395,7 @@ void MainWindow::present() {
     if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game.text(TextId::Shots)));
     if (c.text(TextId::BallsLeft))
         ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
-    if (c.text(TextId::Info)) infoLabel_->setText(QString::fromStdString(game.text(TextId::Info)));
+    if (c.text(TextId::Info)) setCaption(infoLabel_, QString::fromStdString(game.text(TextId::Info)));
     // A replay answers its box itself; the one on the screen goes with it.
     if (c.endBoxClosed && !playerAnsweredBox_) closeEndBox();
     // Last, as a box that a test answers at once starts the next game here.
@@ -385,9 +435,25 @@ bool MainWindow::openReplay(const QString& path) {
         showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(path), reason));
         return false;
     };
-    QFile file(path);
-    if (QFileInfo(path).isDir()) return refuse(tr("it is a folder."));
-    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QLatin1Char('.'));
+    // A replay is read from a regular file only: opening a FIFO waits for
+    // a writer, and a device may never end. The open does not wait, and
+    // what it opened is told by the descriptor itself, so that nothing put
+    // in the name's place meanwhile is read instead.
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refuse(qt_error_string(errno) + QLatin1Char('.'));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString() + QLatin1Char('.'));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return refuse(qt_error_string(errno) + QLatin1Char('.'));
+    if (S_ISDIR(st.st_mode)) return refuse(tr("it is a folder."));
+    if (!S_ISREG(st.st_mode)) return refuse(tr("not a regular file, so no replay."));
     // One byte more than a replay may hold tells a file that is too large
     // without reading it all.
     const QByteArray bytes = file.read(static_cast<qint64>(kReplayMaxBytes) + 1);
@@ -404,19 +470,29 @@ bool MainWindow::openReplay(const QString& path) {
 
 bool MainWindow::saveReplay(const QString& path) {
     // A game too long to read back is not written at all.
-    const std::optional<std::string> written = writeReplay(session_.recording());
-    if (!written) {
+    const std::optional<std::string> replay = writeReplay(session_.recording());
+    if (!replay) {
         showReplayError(
             tr("Cannot save the replay %1: the game is too long for a replay.").arg(quotedName(path)));
         return false;
     }
-    const std::string& text = *written;
+    const std::string& text = *replay;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-        file.commit())
-        return true;
-    showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), file.errorString()));
+    // Unbuffered, so that every failure shows at the write that meets it:
+    // QSaveFile does not notice a failed flush of its buffer at commit(),
+    // and would put a cut file in place of the old one. A short write is
+    // followed by another, which then says why the disk took no more.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (std::size_t done = 0; written && done < text.size();) {
+        const qint64 n = file.write(text.data() + done, static_cast<qint64>(text.size() - done));
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    if (written && file.flush() && file.commit()) return true;
+    // Read before cancelWriting(), which puts its own words in its place.
+    const QString reason = file.errorString();
+    if (file.isOpen()) file.cancelWriting();
+    showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), reason));
     return false;
 }
 
@@ -458,7 +534,7 @@ void MainWindow::showInstructions() {
 
 void MainWindow::updateClock() {
     const QLocale locale = QLocale::system();
-    clockLabel_->setText(locale.toString(QTime::currentTime(), clockFormat(locale)));
+    setCaption(clockLabel_, locale.toString(QTime::currentTime(), clockFormat(locale)));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

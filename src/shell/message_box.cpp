@@ -5,10 +5,18 @@
 
 #include <memory>
 
+#include "shell/platform.h"
+
 namespace dulmar {
 
 QMessageBox* makeMessageBox(QWidget* parent, const QString& title, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    // A title and a close button, no minimize or maximize: a message has
+    // one size and goes with its window.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent,
+                                Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                    Qt::MSWindowsFixedSizeDialogHint);
+    platform::refuseMaximize(box);
     // The button box gives standard buttons the theme's icon when the
     // style asks for it; the OK here is words only.
     box->button(QMessageBox::Ok)->setIcon(QIcon());

@@ -1,6 +1,9 @@
 // Which windowing system runs is asked of Qt here, before either half is
 // called: on Wayland no X11 call is made, not even to find a connection.
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include "shell/platform.h"
 #include "shell/platform_native.h"
@@ -15,6 +18,43 @@ bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 // same shell surface.
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
+// Watches one window for the maximized state, on the widget and on its
+// native window, and takes it back. Owned by the widget.
+class MaximizeRefuser : public QObject {
+public:
+    explicit MaximizeRefuser(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        if (window->windowHandle()) watch();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_) return false;
+        // The native window exists from the first show on.
+        if (event->type() == QEvent::Show && !watching_) watch();
+        // The widget's own record, which a request through the widget set.
+        if (event->type() == QEvent::WindowStateChange && window_->isMaximized())
+            window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+        return false;
+    }
+
+private:
+    void watch() {
+        watching_ = true;
+        QWindow* handle = window_->windowHandle();
+        // Told at once, within the request, right after Qt passed it on to
+        // the windowing system.
+        connect(handle, &QWindow::windowStateChanged, this, [this, handle] {
+            const Qt::WindowStates states = handle->windowStates();
+            if (!(states & Qt::WindowMaximized)) return;
+            if (onWayland()) wayland::unsetMaximized(window_);
+            handle->setWindowStates(states & ~Qt::WindowMaximized);
+        });
+    }
+
+    QWidget* window_;
+    bool watching_ = false;
+};
+
 }  // namespace
 
 void chooseImageTransport() {
@@ -28,6 +68,8 @@ void clearCaption(QWidget* window) {
     else if (onWayland())
         wayland::clearCaption(window);
 }
+
+void refuseMaximize(QWidget* window) { new MaximizeRefuser(window); }
 
 void quitWhenDestroyed(QWidget* window) {
     // A Wayland client's surfaces are its own: no other program can

@@ -23,6 +23,14 @@ void chooseImageTransport();
 // window's shell surface.
 void clearCaption(QWidget* window);
 
+// Keeps a fixed-size top-level window (the main window, a dialog) out of
+// the maximized state: a request for it, from the program or from the
+// maximize button that Qt draws itself on Wayland, is taken back at once.
+// A Wayland compositor would answer with its screen's size, which the
+// window cannot take, and end the program for not taking it. Call before
+// the window is first shown.
+void refuseMaximize(QWidget* window);
+
 // Quits the application when another program destroys the window's
 // native window (xdotool windowclose, xkill -id): Qt is not told and
 // would run on with no window. X11 only: on Wayland no other program can.

@@ -13,6 +13,7 @@ void quitWhenDestroyed(QWidget* window);
 
 namespace wayland {
 void clearCaption(QWidget* window);
+void unsetMaximized(QWidget* window);
 }  // namespace wayland
 
 }  // namespace dulmar::platform

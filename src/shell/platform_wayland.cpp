@@ -13,6 +13,25 @@
 
 namespace dulmar::platform::wayland {
 
+namespace {
+
+// The window's xdg-shell toplevel, or null before Qt made it or under
+// another shell (a kiosk's, ivi's).
+xdg_toplevel* toplevelOf(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (!handle || !handle->handle()) return nullptr;
+    return static_cast<xdg_toplevel*>(QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
+        QByteArrayLiteral("xdg_toplevel"), handle));
+}
+
+}  // namespace
+
+void unsetMaximized(QWidget* window) {
+    // Sent right behind Qt's set_maximized, before the compositor answers:
+    // its answer is then the window as it is.
+    if (xdg_toplevel* toplevel = toplevelOf(window)) xdg_toplevel_unset_maximized(toplevel);
+}
+
 void clearCaption(QWidget* window) {
     // Qt makes the window's shell surface, and gives it the application's
     // name for the empty caption, only after the show event; the title is
@@ -21,13 +40,8 @@ void clearCaption(QWidget* window) {
     QMetaObject::invokeMethod(
         window,
         [window] {
-            QWindow* handle = window->windowHandle();
-            if (!handle || !handle->handle()) return;
-            void* resource = QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-                QByteArrayLiteral("xdg_toplevel"), handle);
             // Another shell than xdg-shell (a kiosk's, ivi's) has no title.
-            if (!resource) return;
-            xdg_toplevel_set_title(static_cast<xdg_toplevel*>(resource), "");
+            if (xdg_toplevel* toplevel = toplevelOf(window)) xdg_toplevel_set_title(toplevel, "");
         },
         Qt::QueuedConnection);
 }

@@ -63,7 +63,7 @@ TableView::TableView(const Table& table, QWidget* parent) : QFrame(parent), tabl
         const Ball& b = table_.balls[static_cast<std::size_t>(n - 1)];
         shown_[static_cast<std::size_t>(n - 1)] = {b.left, b.top, b.visible};
     }
-    linesShown_ = linesArea();
+    linesShown_ = linesArea(0);
 }
 
 QSize TableView::sizeHint() const {
@@ -97,24 +97,53 @@ void TableView::ballsChanged(std::uint16_t balls) {
     if (!dirty.isEmpty()) update(dirty);
 }
 
-QRect TableView::linesArea() const {
+QRect TableView::linesArea(std::size_t from) const {
     QRect area;
     const int reach = kLinePenWidth + 1;
-    for (const Line& l : table_.lines) {
+    for (auto l = table_.lines.begin() + static_cast<std::ptrdiff_t>(from); l != table_.lines.end(); ++l) {
         // Held: a replay's line may end far off the table.
         const auto pixel = [](double v) { return static_cast<int>(look::heldPixel(v)); };
         const QRect r(
-            QPoint(pixel(std::floor(std::min(l.x1, l.x2))), pixel(std::floor(std::min(l.y1, l.y2)))),
-            QPoint(pixel(std::ceil(std::max(l.x1, l.x2))), pixel(std::ceil(std::max(l.y1, l.y2)))));
+            QPoint(pixel(std::floor(std::min(l->x1, l->x2))), pixel(std::floor(std::min(l->y1, l->y2)))),
+            QPoint(pixel(std::ceil(std::max(l->x1, l->x2))), pixel(std::ceil(std::max(l->y1, l->y2)))));
         area |= r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder);
     }
     return area;
 }
 
+std::size_t TableView::drawLines() {
+    const std::vector<Line>& lines = table_.lines;
+    // The rules only ever add lines, or clear them all; a change is told
+    // by comparing, which costs far less than drawing.
+    const bool added = lines.size() >= drawnLines_.size() &&
+                       std::equal(drawnLines_.begin(), drawnLines_.end(), lines.begin());
+    const std::size_t from = added ? drawnLines_.size() : 0;
+    if (!added) {
+        drawn_ = picture_;
+        drawnLines_.clear();
+    }
+    drawnLines_.insert(drawnLines_.end(), lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    if (from == lines.size() || drawn_.isNull()) return from;
+    QPainter p(&drawn_);
+    // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5) from the
+    // picture's corner.
+    p.translate(0.5, 0.5);
+    for (auto l = lines.begin() + static_cast<std::ptrdiff_t>(from); l != lines.end(); ++l) {
+        p.setPen(QPen(lineColour(*l), kLinePenWidth, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+    }
+    return from;
+}
+
 void TableView::linesChanged() {
-    update(linesShown_);
-    linesShown_ = linesArea();
-    update(linesShown_);
+    const std::size_t from = drawLines();
+    if (from == 0) {
+        update(linesShown_);
+        linesShown_ = QRect();
+    }
+    const QRect added = linesArea(from);
+    linesShown_ |= added;
+    update(added);
 }
 
 // The mark's square, placed like a ball: its centre on the aim point, at
@@ -142,6 +171,10 @@ void TableView::rebuildArt(qreal dpr) {
     for (int n = 1; n <= kBalls; ++n)
         ballArt_[static_cast<std::size_t>(n - 1)] = QPixmap::fromImage(art::ballImage(n, dpr));
     aimMarkArt_ = QPixmap::fromImage(art::aimMarkImage(dpr));
+    // The lines again, on the picture at the new resolution.
+    drawnLines_.clear();
+    drawn_ = picture_;
+    drawLines();
 }
 
 void TableView::paintEvent(QPaintEvent* event) {
@@ -154,19 +187,9 @@ void TableView::paintEvent(QPaintEvent* event) {
     // frames never do.
     if (!table.contains(event->rect())) drawFrame(&p);
     p.setClipRect(table & event->rect());
-    p.drawPixmap(table.topLeft(), picture_);
-
-    if (!table_.lines.empty()) {
-        // The drawing surface: table pixel (x, y) has its centre at
-        // (x + 0.5, y + 0.5) from the picture's corner.
-        p.save();
-        p.translate(table.left() + 0.5, table.top() + 0.5);
-        for (const Line& l : table_.lines) {
-            p.setPen(QPen(lineColour(l), kLinePenWidth, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
-        }
-        p.restore();
-    }
+    // Lines the view was not told of yet (a set-up by hand) are drawn now.
+    if (table_.lines.size() != drawnLines_.size()) drawLines();
+    p.drawPixmap(table.topLeft(), drawn_);
 
     // Ball 10 last, so it lies on top where balls overlap.
     for (int n = 1; n <= kBalls; ++n) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/game.h"
 
@@ -26,7 +27,9 @@ public:
     // ball n): where each was last shown and where it is now. A ball that
     // lands on the same device pixel costs nothing.
     void ballsChanged(std::uint16_t balls);
-    // Schedules a repaint of the area the drawn lines covered and cover.
+    // Draws the lines added since the last call onto the view's copy of the
+    // table and schedules a repaint of their area; after the drawing was
+    // cleared, of the area the lines covered and cover.
     void linesChanged();
     // Shows the keys' aim mark centred on table point (x, y), or hides it.
     void setAimMark(bool shown, float x, float y);
@@ -58,7 +61,12 @@ private:
     };
 
     void rebuildArt(qreal dpr);
-    QRect linesArea() const;
+    // The widget area lines [from, end) of the table cover.
+    QRect linesArea(std::size_t from) const;
+    // Brings the drawn table up to the table's lines: only the new ones
+    // when the lines drawn are still the first of them, all afresh when not.
+    // Returns the index of the first line it drew.
+    std::size_t drawLines();
     QRect aimMarkArea(qreal dpr) const;
 
     const Table& table_;
@@ -66,6 +74,11 @@ private:
     QRect linesShown_;
     qreal artDpr_ = 0;
     QPixmap picture_;
+    // The picture with the lines drawn on it, so that a paint costs the
+    // pixels it covers, however many lines the table holds; and the lines
+    // it holds, oldest first.
+    QPixmap drawn_;
+    std::vector<Line> drawnLines_;
     std::array<QPixmap, kBalls> ballArt_;
     QPixmap aimMarkArt_;
     bool aimMarkShown_ = false;

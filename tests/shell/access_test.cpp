@@ -2,6 +2,10 @@
 // the accessible name and role of every control in the main window and the
 // instructions dialog, where the keyboard focus starts, the menus' access
 // keys, and F1, F2 and Esc from whichever control has the focus.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -10,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +55,10 @@ Seen accessibleOf(QWidget* w) {
     return seen;
 }
 
+// What a screen reader is told, while one is said to listen.
+QList<QPair<QObject*, QAccessible::Event>> heard;
+void hear(QAccessibleEvent* event) { heard.append({event->object(), event->type()}); }
+
 }  // namespace
 
 class AccessTest : public QObject {
@@ -61,6 +70,9 @@ private slots:
     void mainWindowControls_data();
     void mainWindowControls();
     void labelsKeepTheirTextAsValue();
+    void windowIsNamedThoughItsCaptionIsEmpty();
+    void captionsAreReadAsText_data();
+    void captionsAreReadAsText();
     void focusStartsOnTheTable();
     void accessKeysOpenMenus_data();
     void accessKeysOpenMenus();
@@ -136,6 +148,61 @@ void AccessTest::labelsKeepTheirTextAsValue() {
 
     auto* shots = qobject_cast<QLineEdit*>(control(QStringLiteral("Text1")));
     QCOMPARE(accessibleOf(shots).value, QStringLiteral("Shots : 0"));
+}
+
+void AccessTest::windowIsNamedThoughItsCaptionIsEmpty() {
+    QVERIFY(window_->windowTitle().isEmpty());
+    QCOMPARE(accessibleOf(window_.get()).name, QStringLiteral("Dulmar"));
+}
+
+void AccessTest::captionsAreReadAsText_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("information") << "lblinfo"
+                                 << "Information";
+    QTest::newRow("clock") << "Label1"
+                           << "Clock";
+}
+
+// A desktop screen reader reads a label's words through its text
+// interface, and hears of each change to them.
+void AccessTest::captionsAreReadAsText() {
+    QFETCH(QString, object);
+    QFETCH(QString, name);
+    window_->updateClock();
+    auto* label = qobject_cast<QLabel*>(control(object));
+    QVERIFY(label && !label->text().isEmpty());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(iface);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY2(text, "no text interface");
+    QCOMPARE(text->characterCount(), label->text().size());
+    QCOMPARE(text->text(0, text->characterCount()), label->text());
+    QCOMPARE(iface->text(QAccessible::Name), name);
+
+    QPlatformAccessibility* listening = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(listening);
+    listening->setActive(true);
+    heard.clear();
+    QAccessible::installUpdateHandler(hear);
+    const auto stopListening = qScopeGuard([listening] {
+        QAccessible::installUpdateHandler(nullptr);
+        listening->setActive(false);
+    });
+    // The clock moves on by itself; the information is written by a new
+    // game, here over other words.
+    const QString before = label->text();
+    if (object == QLatin1String("Label1")) {
+        QTRY_VERIFY_WITH_TIMEOUT(label->text() != before, 3000);
+    } else {
+        label->setText(QStringLiteral("Other words"));
+        window_->newGame();
+        QCOMPARE(label->text(), before);
+    }
+    QCOMPARE(text->text(0, text->characterCount()), label->text());
+    QCOMPARE(iface->text(QAccessible::Value), label->text());
+    QVERIFY2(heard.contains({label, QAccessible::TextUpdated}), "no text update told");
+    QVERIFY2(heard.contains({label, QAccessible::ValueChanged}), "no value change told");
 }
 
 void AccessTest::focusStartsOnTheTable() {

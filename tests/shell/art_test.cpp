@@ -2,6 +2,7 @@
 // ten ball looks and the 16-colour icon.
 #include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "shell/art.h"
 #include "shell/table_view.h"
@@ -66,6 +68,8 @@ private slots:
     void desktopShowsTheLooksPixels();
     void tableViewDrawsBallsOnDevicePixels();
     void ballCornersAreTransparent();
+    void tableViewDrawsLinesAsEveryPaintDid();
+    void aNewLineRepaintsOnlyItsArea();
     void icon_data();
     void icon();
 };
@@ -333,6 +337,110 @@ void ArtTest::icon() {
     for (QRgb needed : {kGreen, kMaroon, kBlack, kWhite, kBlue})
         QVERIFY2(seen.contains(needed | 0xFF000000u), qPrintable(rgbText(needed)));
     QVERIFY(art::windowIcon().availableSizes().contains(QSize(size, size)));
+}
+
+namespace {
+
+// Lines of every kind: fractional ends, all directions, a dot, lines over
+// the picture's edge, and the colours of the rules' pens.
+std::vector<Line> someLines(int count, unsigned seed) {
+    std::vector<Line> lines = {{10.5f, 10.5f, 300.25f, 450.75f, 0xFFFFFF},
+                               {0, 0, 314, 0, 0xFF0000},
+                               {-5, 200, 320, 210, 0x00FF00},
+                               {157, -3, 157, 470, 0x0000FF},
+                               {80.3f, 90.6f, 80.3f, 90.6f, 0xFFFF00},
+                               {300, 20.2f, 20.7f, 400.1f, 0x808080}};
+    QRandomGenerator rng(seed);
+    while (static_cast<int>(lines.size()) < count) {
+        const float x = static_cast<float>(rng.bounded(-20.0) + 320 * rng.generateDouble());
+        const float y = static_cast<float>(rng.bounded(-20.0) + 470 * rng.generateDouble());
+        lines.push_back({x, y, x + static_cast<float>(rng.bounded(60.0)) - 30,
+                         y + static_cast<float>(rng.bounded(60.0)) - 30, rng.generate() & 0xFFFFFFu});
+    }
+    lines.resize(static_cast<std::size_t>(count));
+    return lines;
+}
+
+QImage shownBy(TableView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+// However the lines came (a few at a time as in play, all at once, or in
+// place of others), every pixel is the one a paint that drew all the
+// lines over the picture gives: here the view without lines, with the
+// lines drawn on it as the table's surface has them.
+void ArtTest::tableViewDrawsLinesAsEveryPaintDid() {
+    Table table;
+    for (Ball& b : table.balls) b.visible = false;
+    TableView view(table);
+    view.resize(view.sizeHint());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const qreal dpr = view.devicePixelRatioF();
+    const QImage bare = shownBy(view);
+    const auto expected = [&](const std::vector<Line>& lines) {
+        QImage image = bare.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        QPainter p(&image);
+        p.setClipRect(view.contentsRect());
+        p.translate(TableView::kBorder + 0.5, TableView::kBorder + 0.5);
+        for (const Line& l : lines) {
+            p.setPen(QPen(QColor::fromRgb(0xFF000000u | l.rgb), TableView::kLinePenWidth, Qt::SolidLine,
+                          Qt::RoundCap));
+            p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+        }
+        p.end();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+
+    const std::vector<Line> all = someLines(300, 5);
+    for (const int upTo : {1, 6, 7, 150, 300}) {
+        table.lines.assign(all.begin(), all.begin() + upTo);
+        view.linesChanged();
+        QVERIFY2(shownBy(view) == expected(table.lines), qPrintable(QStringLiteral("%1 lines").arg(upTo)));
+    }
+    // Cleared and as many drawn again before the view hears of it, the
+    // first of them the same.
+    std::vector<Line> other = someLines(300, 9);
+    table.lines = other;
+    view.linesChanged();
+    QVERIFY2(shownBy(view) == expected(other), "lines drawn in place of as many others");
+    table.lines.clear();
+    view.linesChanged();
+    QVERIFY2(shownBy(view) == bare, "lines cleared");
+    // A view made with the lines there already.
+    table.lines = all;
+    TableView fresh(table);
+    fresh.resize(fresh.sizeHint());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY2(shownBy(fresh) == expected(all), "a view made with lines on the table");
+}
+
+// A line added during play repaints its own few pixels, not the area of
+// all the lines before it.
+void ArtTest::aNewLineRepaintsOnlyItsArea() {
+    Table table;
+    table.lines = someLines(500, 3);
+    TableView view(table);
+    view.resize(view.sizeHint());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+    table.lines.push_back({100, 100, 110.5f, 104, 0xFFFFFF});
+    view.linesChanged();
+    QTRY_VERIFY(recorder.paints > 0);
+    const QRect reach = QRect(QPoint(100, 100), QPoint(111, 104))
+                            .adjusted(-TableView::kLinePenWidth - 1, -TableView::kLinePenWidth - 1,
+                                      TableView::kLinePenWidth + 1, TableView::kLinePenWidth + 1)
+                            .translated(TableView::kBorder, TableView::kBorder);
+    QVERIFY2(reach.contains(recorder.painted.boundingRect()),
+             qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                            .arg(recorder.painted.boundingRect().x())
+                            .arg(recorder.painted.boundingRect().y())
+                            .arg(recorder.painted.boundingRect().width())
+                            .arg(recorder.painted.boundingRect().height())));
 }
 
 QTEST_MAIN(ArtTest)

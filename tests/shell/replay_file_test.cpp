@@ -14,9 +14,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/quote.h"
 #include "game/recording.h"
@@ -51,6 +65,37 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Opens `path` (a FIFO) for writing and closes it again three seconds on,
+// unless destroyed before: a reader waiting in open() is let go with an
+// empty file. Never waits itself, as there may be no reader.
+class FifoWriterLater {
+public:
+    explicit FifoWriterLater(const QString& path) {
+        if (path.isEmpty()) return;
+        thread_ = std::thread([this, name = QFile::encodeName(path)] {
+            std::unique_lock lock(mutex_);
+            if (cv_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; })) return;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoWriterLater() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class ReplayFileTest : public QObject {
@@ -67,6 +112,8 @@ private slots:
     void noReplayWhileTheEndBoxIsOpen();
     void aFileThatCannotBeWrittenIsOneMessage();
     void placesFarOffTheTableAreDrawn();
+    void aFailedWriteKeepsTheOldFile_data();
+    void aFailedWriteKeepsTheOldFile();
 
 private:
     QLabel* replayLabel() { return window_->findChild<QLabel*>(QStringLiteral("replayLabel")); }
@@ -219,6 +266,9 @@ void ReplayFileTest::badFilesAreOneMessage_data() {
     QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
     QTest::newRow("missing") << QByteArray("missing") << QStringLiteral("No such file");
     QTest::newRow("folder") << QByteArray("folder") << QStringLiteral("folder");
+    // Opening a FIFO would wait for a writer, and a device may never end.
+    QTest::newRow("fifo") << QByteArray("fifo") << QStringLiteral("not a regular file");
+    QTest::newRow("device") << QByteArray("device") << QStringLiteral("not a regular file");
 }
 
 // Each is one message naming the file and the fault; the game in play,
@@ -232,6 +282,11 @@ void ReplayFileTest::badFilesAreOneMessage() {
     } else if (bytes == "folder") {
         path = dir_.filePath(QStringLiteral("folder.dulmar"));
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.dulmar")));
+    } else if (bytes == "fifo") {
+        path = dir_.filePath(QStringLiteral("fifo.dulmar"));
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (bytes == "device") {
+        path = QStringLiteral("/dev/zero");
     } else {
         QVERIFY(writeFile(path, bytes));
     }
@@ -242,7 +297,12 @@ void ReplayFileTest::badFilesAreOneMessage() {
     const QByteArray before = QByteArray::fromStdString(dumpJson(window_->game()));
     const std::int64_t due = window_->session().nextDueOnFrontEndClock();
     window_->replayPath = path;
-    trigger(window_.get(), "mnuOpenReplay");
+    {
+        // Should the open wait for a writer, one comes after a while and
+        // writes nothing: the row fails on its message rather than hangs.
+        const FifoWriterLater unblock(bytes == "fifo" ? path : QString());
+        trigger(window_.get(), "mnuOpenReplay");
+    }
     QCOMPARE(window_->replayErrors.size(), 1);
     const QString message = window_->replayErrors.first();
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -304,6 +364,117 @@ void ReplayFileTest::placesFarOffTheTableAreDrawn() {
     const Line& cue = window_->game().lines().front();
     QCOMPARE(std::max(std::abs(cue.x1), std::abs(cue.x2)), 3e38f);
     QVERIFY(!window_->grab().isNull());
+}
+
+namespace {
+
+// Holds the process's file size limit at `bytes` while it lives: a write
+// beyond it fails with EFBIG (the signal it would raise is ignored), as
+// one onto a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// Mounts a 64 KiB tmpfs on `dir` in a mount namespace of this process's
+// own, so that nothing outside sees it; false where that is not allowed.
+bool mountSmallTmpfs(const QString& dir) {
+    static const bool ownNamespace =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ownNamespace &&
+           mount("dulmar-test", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// Writes zeros into `path` until the disk holds no more.
+void fillDisk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, '\0');
+    while (f.write(block) == block.size()) {
+    }
+}
+
+}  // namespace
+
+void ReplayFileTest::aFailedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("aims");
+    QTest::addColumn<QString>("reason");
+    // A short replay is still in QSaveFile's buffer when it is committed.
+    QTest::newRow("full disk") << "tmpfs" << 0 << "No space left on device";
+    QTest::newRow("full disk, long replay") << "tmpfs" << 3000 << "No space left on device";
+    QTest::newRow("file size limit") << "limit" << 0 << "File too large";
+    QTest::newRow("file size limit, long replay") << "limit" << 3000 << "File too large";
+}
+
+// A save that cannot be written whole is one message naming the file and
+// the reason, and the replay it would have replaced stays as it was.
+void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
+    QFETCH(QString, device);
+    QFETCH(int, aims);
+    QFETCH(QString, reason);
+    QString folder = dir_.filePath(QStringLiteral("disk-") + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    if (device == QLatin1String("tmpfs") && !mountSmallTmpfs(folder))
+        QSKIP("cannot mount a tmpfs here (needs root and a mount namespace)");
+    const auto unmount = qScopeGuard([&] {
+        if (device == QLatin1String("tmpfs")) umount(QFile::encodeName(folder).constData());
+    });
+    const QString path = folder + QStringLiteral("/old.dulmar");
+    window_->shootFrom(160, 440);
+    window_->advance(9000);
+    window_->replayPath = path;
+    trigger(window_.get(), "mnuSaveReplay");
+    QVERIFY(window_->replayErrors.isEmpty());
+    const QByteArray old = fileText(path);
+    QVERIFY(old.startsWith("dulmar-replay 1\n"));
+
+    // A longer game: its text outgrows the write buffer.
+    trigger(window_.get(), "mnuNew");
+    for (int i = 0; i < aims; ++i) {
+        window_->now += 5;
+        const QPointF pos(20 + i % 300 + TableView::kBorder, 20 + i % 400 + TableView::kBorder);
+        QMouseEvent move(QEvent::MouseMove, pos, window_->table()->mapToGlobal(pos), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window_->table(), &move);
+    }
+    window_->shootFrom(300, 200);
+    window_->advance(3000);
+    if (device == QLatin1String("tmpfs")) {
+        fillDisk(folder + QStringLiteral("/filler"));
+        trigger(window_.get(), "mnuSaveReplay");
+    } else {
+        FileSizeLimit limit(static_cast<rlim_t>(old.size()));
+        QVERIFY(limit.ok());
+        trigger(window_.get(), "mnuSaveReplay");
+    }
+    QCOMPARE(window_->replayErrors.size(), 1);
+    const QString message = window_->replayErrors.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot save the replay 'old.dulmar': ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(fileText(path), old);
+    // No temporary file is left behind either.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             device == QLatin1String("tmpfs")
+                 ? QStringList({QStringLiteral("filler"), QStringLiteral("old.dulmar")})
+                 : QStringList{QStringLiteral("old.dulmar")});
 }
 
 QTEST_MAIN(ReplayFileTest)

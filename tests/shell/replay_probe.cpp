@@ -67,7 +67,8 @@ public:
         window_.useRealBoxes();
         window_.show();
         window_.activateWindow();
-        QTest::qWaitForWindowActive(&window_);
+        // Keys reach only an active window: say so where it never became one.
+        if (!QTest::qWaitForWindowActive(&window_)) qWarning("the window did not become active");
         window_.table()->setFocus();
     }
 

@@ -2,7 +2,8 @@
 # dulmar FILE in its own X server: the replay plays at real speed on the
 # window's own timer, with the replay label shown; its game-end box comes
 # up by itself and goes when the recording answered it, and then the label
-# goes too. A file that cannot be played is one message box over the game.
+# goes too. A file that cannot be played, a FIFO among them, is one message
+# box over the game.
 set -eu -o pipefail
 bin=${1:?usage: xvfb_replay_test.sh PATH_TO_DULMAR}
 
@@ -58,5 +59,19 @@ box=$(wait_window Dulmar)
 xdotool windowfocus --sync "$box" key Return
 wait_gone "$box"
 [ "$(label)" = "0,0,0" ] || fail "a refused file shows the replay label"
+kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+
+# A FIFO, which no one writes: opening it as a file would wait for a
+# writer before the first paint. The game is drawn, with one box over it.
+mkfifo "$tmp/pipe.dulmar"
+dulmar_start "$bin" "$tmp/pipe.dulmar"
+box=$(wait_window Dulmar)
+echo "a FIFO is one message box"
+rail=$(client_pixel 120 22)
+[ "$rail" = "128,0,0" ] || fail "the table is not drawn under the FIFO's box (rail pixel $rail)"
+xdotool windowfocus --sync "$box" key Return
+wait_gone "$box"
 kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
 echo "ok"
