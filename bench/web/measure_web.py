@@ -13,7 +13,9 @@ bench/web/engine_wasm.js; ENGINE_BENCH
 
 - roll: one headless Chromium after another on a fresh profile, alternately
   bench/web/floor.html (ten circles, ten 20 ms interval timers) and the
-  game's page with bench/web/roll.js keeping its ten balls rolling; the CPU
+  game's page with bench/web/roll.js keeping its ten balls rolling (a
+  double-click twice a second whose shot kicks every ball; the page runs
+  the game on its own path); the CPU
   time (utime + stime from /proc/PID/stat) of Chromium's whole process tree
   over 5 s from 1.5 s after the balls start. Prints every round and the
   median of the per-round ratios dulmar / floor.
@@ -274,8 +276,8 @@ def measure_roll(web, rounds):
     med = statistics.median
     ratios = [d["cpu_pct"] / f["cpu_pct"] for f, d in zip(results["floor"], results["dulmar"])]
     ratios_ns = [d["cpu_pct_ns"] / f["cpu_pct_ns"] for f, d in zip(results["floor"], results["dulmar"])]
-    # The harness keeps the balls rolling after every advance, which the
-    # game itself never does: its own time, taken out.
+    # The harness's kicks, twice a second, which no game makes: their own
+    # time taken out (the page's handling of each shot stays in).
     ratios_bare = [(d["cpu_pct"] - d["harness_pct"]) / f["cpu_pct"]
                    for f, d in zip(results["floor"], results["dulmar"])]
     print()

@@ -41,7 +41,8 @@ extern "C" {
 
 // As a shot: every ball gets a fresh run of 180 ticks where it stands with
 // its speed, or from its restart place when it was pocketed, slowed or not
-// yet rolling. A run outlasts the harness's second between two of these.
+// yet rolling. A run outlasts the harness's half second between two of
+// these, even at the damping that contacts raise it to.
 // The ticks of each ball since the last are counted.
 EMSCRIPTEN_KEEPALIVE void dm_keep_rolling() {
     dulmar::Game& game = dulmar::web::game();

@@ -2,7 +2,7 @@
 // measuring harness, not part of the game, evaluated before the page's own
 // scripts (Page.addScriptToEvaluateOnNewDocument), on the benchmark's build
 // of the page (its dulmar.js has the calls of bench/web/page_hooks.cpp; the
-// shipped one has not). Once a second it double-clicks the table, and the
+// shipped one has not). Twice a second it double-clicks the table, and the
 // shot that the page then asks of the rules sets every ball rolling instead
 // (dm_keep_rolling: each where it stands with its speed, a pocketed or
 // slowed one from a restart place). Only that input is the harness's: the
@@ -16,7 +16,9 @@
 // window.benchHarnessMs (the time spent in the harness itself).
 (() => {
   "use strict";
-  const KICK_MS = 1000;
+  // Contacts raise the damping, and a run then ends within a second: a
+  // kick every half second keeps every ball rolling.
+  const KICK_MS = 500;
   let module = null;
   // Read through the page's own state read, which brings its game up to
   // the moment shown.
@@ -34,8 +36,8 @@
     module = m;
     const advance = m._dm_advance;
     m._dm_shoot = (now) => {
-      const t0 = performance.now();
       advance(now);
+      const t0 = performance.now();
       m._dm_keep_rolling();
       if (window.benchRolling === undefined) window.benchRolling = performance.now();
       window.benchHarnessMs += performance.now() - t0;
@@ -44,9 +46,9 @@
   }
 
   // A double-click on the table, as the page reads one: two presses, the
-  // second numbered 2 by the browser.
+  // second numbered 2 by the browser. The page's handling of it is the
+  // page's own time, not the harness's.
   function doubleClick() {
-    const t0 = performance.now();
     const canvas = document.querySelector("[data-name=PicBk] canvas");
     const r = canvas.getBoundingClientRect();
     for (const detail of [1, 2]) {
@@ -54,7 +56,6 @@
       canvas.dispatchEvent(new MouseEvent("mousedown", init));
       canvas.dispatchEvent(new MouseEvent("mouseup", init));
     }
-    window.benchHarnessMs += performance.now() - t0;
   }
 
   // dulmar.js assigns its factory to the global DulmarModule: caught there
