@@ -193,7 +193,6 @@ def check_new_build_past_not_modified(page, sim):
     saved = {name: open(os.path.join(web_dir, name), "rb").read() for name in names}
     try:
         old, _ = load_and_keep(page)
-        b.reload(ready="window.dulmar.ready")
         times = {name: os.stat(os.path.join(web_dir, name)) for name in names}
         # The same number of bytes in every file, and the same times.
         path = os.path.join(web_dir, "index.html")
