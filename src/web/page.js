@@ -840,8 +840,20 @@
     };
   }
 
-  // --- Keys of the whole window: F1, F2, and the menus' Alt+letter and F10.
+  // --- Keys of the whole window: F1, F2, and the menus' Alt+letter and F10;
+  // Alt pressed and released alone puts the focus on the menu bar, as the
+  // desktop's does, or takes it back to the table.
   function setUpKeys(menus, actions) {
+    // Seen before any control's own keys, which may keep a press to itself.
+    let altAlone = false;
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.key !== "Alt") altAlone = false;
+        else if (!e.repeat) altAlone = !e.ctrlKey && !e.shiftKey && !e.metaKey;
+      },
+      true,
+    );
     document.addEventListener("keydown", (e) => {
       const boxOpen = document.querySelector("dialog[open]") !== null;
       if (Object.hasOwn(actions, e.key)) {
@@ -853,14 +865,32 @@
         return;
       }
       if (boxOpen) return;
-      if (e.altKey && !e.ctrlKey && !e.metaKey && (e.code === "KeyG" || e.code === "KeyH")) {
+      const title = e.altKey && !e.ctrlKey && !e.metaKey ? menus.titleFor(e) : -1;
+      if (title >= 0) {
         e.preventDefault();
-        menus.open(e.code === "KeyG" ? 0 : 1);
+        menus.open(title);
       } else if (e.key === "F10" && !e.shiftKey) {
         e.preventDefault();
         menus.open(0);
       }
     });
+    document.addEventListener("keyup", (e) => {
+      if (e.key !== "Alt" || !altAlone) return;
+      altAlone = false;
+      if (document.querySelector("dialog[open]") !== null) return;
+      // Else the browser may show its own menu bar.
+      e.preventDefault();
+      menus.toggleBar();
+    });
+    // Alt with a click, or held while the window was left (Alt+Tab), is no
+    // menu key; a blur that the focus follows within a moment (as browsers
+    // do when they hand a window the focus) left nothing.
+    document.addEventListener("pointerdown", () => (altAlone = false), true);
+    window.addEventListener("blur", () =>
+      setTimeout(() => {
+        if (!document.hasFocus()) altAlone = false;
+      }, 100),
+    );
   }
 
   // --- The window sits in the middle of the page, with the table's corner
@@ -999,14 +1029,31 @@
     body.insertBefore(ok, area);
   }
 
-  // The menu bar: a title opens its menu on a click or on Alt and its
-  // letter; arrows move, Enter chooses, Esc closes. A chosen item hands
-  // the focus back to the table before it acts (a box it opens takes it).
+  // The menu bar, as the desktop's: a title opens its menu on a click or
+  // on Alt and its underlined letter. In an open menu an item's letter
+  // chooses it and another title's letter opens that menu; arrows move,
+  // Enter chooses. Esc closes the menu and leaves its title focused, and
+  // Esc on a title gives the focus back to the table, where the arrows aim
+  // again. A chosen item hands the focus back to the table before it acts
+  // (a box it opens takes it).
   function setUpMenus(actions, focusTable) {
     const titles = [...document.querySelectorAll(".menutitle")];
     const popups = titles.map((t) => t.nextElementSibling);
     let openIndex = -1;
     const items = (i) => [...popups[i].querySelectorAll(".item")];
+    const mnemonic = (el) => el.querySelector("u")?.textContent.toLowerCase() ?? "";
+    // The letter a key types, a to z; with Alt, whose characters differ
+    // from one system to another, the letter of the key's place.
+    const typed = (e) => {
+      if (e.ctrlKey || e.metaKey) return "";
+      if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase();
+      const place = /^Key([A-Z])$/.exec(e.code);
+      return e.altKey && place ? place[1].toLowerCase() : "";
+    };
+    const titleFor = (e) => {
+      const letter = typed(e);
+      return letter ? titles.findIndex((t) => mnemonic(t) === letter) : -1;
+    };
     const close = () => {
       if (openIndex < 0) return;
       const hadFocus = popups[openIndex].contains(document.activeElement);
@@ -1023,32 +1070,51 @@
       titles[i].setAttribute("aria-expanded", "true");
       if (focusFirst) items(i)[0].focus();
     };
+    const next = (i, key) => (i + (key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length;
     titles.forEach((title, i) => {
       title.addEventListener("click", () => (openIndex === i ? close() : open(i)));
       title.addEventListener("keydown", (e) => {
-        if (e.key === "ArrowDown" || e.key === "Enter" || e.key === " ") {
+        if (e.key === "ArrowDown" || e.key === "ArrowUp" || e.key === "Enter" || e.key === " ") {
           e.preventDefault();
           open(i);
         } else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
           e.preventDefault();
-          titles[(i + (e.key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length].focus();
+          titles[next(i, e.key)].focus();
+        } else if (e.key === "Escape") {
+          e.preventDefault();
+          focusTable();
+        } else if (!e.altKey && titleFor(e) >= 0) {
+          e.preventDefault();
+          open(titleFor(e));
         }
       });
       popups[i].addEventListener("keydown", (e) => {
         const list = items(i);
         const at = list.indexOf(document.activeElement);
+        const letter = typed(e);
+        const item = letter ? list.find((el) => mnemonic(el) === letter) : undefined;
         if (e.key === "ArrowDown" || e.key === "ArrowUp") {
           e.preventDefault();
           list[(at + (e.key === "ArrowDown" ? 1 : list.length - 1)) % list.length].focus();
         } else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
           e.preventDefault();
-          open((i + (e.key === "ArrowRight" ? 1 : titles.length - 1)) % titles.length);
+          open(next(i, e.key));
         } else if (e.key === "Escape") {
           e.preventDefault();
           title.focus();
           close();
         } else if (e.key === "Tab") {
           close();
+        } else if (item) {
+          // Chosen as a click chooses it; the window's own Alt+letter
+          // must not act on the same press.
+          e.preventDefault();
+          e.stopPropagation();
+          item.click();
+        } else if (titleFor(e) >= 0) {
+          e.preventDefault();
+          e.stopPropagation();
+          open(titleFor(e));
         }
       });
     });
@@ -1062,6 +1128,20 @@
       if (openIndex >= 0 && !popups[openIndex].contains(e.target) && !titles.includes(e.target.closest(".menutitle")))
         close();
     });
-    return { open, close };
+    return {
+      open,
+      close,
+      titleFor,
+      // Alt alone: the first title focused, as the desktop highlights it;
+      // pressed again, or with a menu open, the focus back on the table.
+      toggleBar() {
+        if (openIndex >= 0 || titles.includes(document.activeElement)) {
+          close();
+          focusTable();
+        } else {
+          titles[0].focus();
+        }
+      },
+    };
   }
 })();

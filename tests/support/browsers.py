@@ -723,13 +723,15 @@ class Chromium(Browser):
         "F1": ("F1", 112, None), "F2": ("F2", 113, None), "Escape": ("Escape", 27, None),
         "Enter": ("Enter", 13, "\r"), "Tab": ("Tab", 9, None), "ArrowDown": ("ArrowDown", 40, None),
         "ArrowUp": ("ArrowUp", 38, None), "ArrowRight": ("ArrowRight", 39, None),
-        "ArrowLeft": ("ArrowLeft", 37, None), "Space": (" ", 32, " "),
+        "ArrowLeft": ("ArrowLeft", 37, None), "Space": (" ", 32, " "), "Alt": ("Alt", 18, None),
+        "Shift": ("Shift", 16, None),
     }
+    CODES = {"Space": "Space", "Alt": "AltLeft", "Shift": "ShiftLeft"}
 
     def _key_fields(self, name):
         if name in self.KEYS:
             key, vk, text = self.KEYS[name]
-            code = "Space" if name == "Space" else name
+            code = self.CODES.get(name, name)
         else:
             key, vk, text, code = name.lower(), ord(name.upper()), name.lower(), "Key" + name.upper()
         return key, vk, text, code

@@ -6,12 +6,13 @@ shoot as the driver's double-click at that point does, auto-repeat moves
 but never shoots, the Enter that closes the game-end box does not shoot,
 the arrows and Space scroll nothing, the aim mark is drawn at its device
 pixels and goes when the pointer moves, and the table's description says
-where the aim stands.
+where the aim stands. The menus answer the keys as the desktop's do.
 
 Usage: page_keys_test.py WEB_DIR [--sim DULMAR_SIM] [--browser chromium|firefox]
 """
 
 import json
+import tempfile
 import time
 
 import page_support as ps
@@ -158,6 +159,131 @@ def check_keys_scroll_nothing(page, sim):
                 raise TestFailure(f"{'Shift+' if shift else ''}{key} scrolled the page from {before} to {now}")
 
 
+MENU_STATE = """(() => ({
+  focus: document.activeElement?.dataset?.name ?? document.activeElement?.tagName,
+  open: [...document.querySelectorAll('.menutitle[aria-expanded="true"]')].map((t) => t.dataset.name),
+  shown: [...document.querySelectorAll('.menubar .popup')].filter((p) => !p.hidden).length,
+}))()"""
+
+
+def load_settled(page):
+    """A fresh page whose window has the focus. Headless Chromium hands it
+    over a moment after the first input event, with a blur and a focus,
+    which rightly make an Alt pressed and released around them no Alt
+    alone: a Shift, which does nothing, goes first."""
+    page.load()
+    page.b.evaluate("window.focusedAgain = new Promise((r) => {"
+                    " addEventListener('focus', () => setTimeout(r, 50), { once: true }); setTimeout(r, 1000); }); 0")
+    page.b.key("Shift")
+    page.b.evaluate("window.focusedAgain", await_promise=True)
+
+
+def press_menu_keys(page, keys):
+    """Keys as 'Alt+g' (with Alt), 'Alt' alone, 'Down', 'Escape', 'h'."""
+    for k in keys:
+        if k.startswith("Alt+"):
+            page.b.key(k[4:], alt=True)
+        else:
+            page.b.key("Arrow" + k if k in ("Up", "Down", "Left", "Right") else k)
+
+
+def check_menus_by_keys(page, sim):
+    """The menus as the desktop's: each row presses keys on a fresh page
+    and says which control then has the focus and which menu is open. Esc
+    closes a menu leaving its title focused, a second Esc (or Alt) gives
+    the table the focus back, where Down aims again; Alt alone focuses the
+    first title; a title's letter opens its menu, from a title or from the
+    other menu; arrows move between items."""
+    rows = [
+        (["Alt+g"], "mnuNew", ["mnuGame"]),
+        (["Alt+g", "Escape"], "mnuGame", []),
+        (["Alt+g", "Escape", "Escape"], "PicBk", []),
+        (["Alt+h", "Down", "Escape", "Escape"], "PicBk", []),
+        (["Alt+g", "Alt"], "PicBk", []),
+        (["Alt"], "mnuGame", []),
+        (["Alt", "Escape"], "PicBk", []),
+        (["Alt", "Alt"], "PicBk", []),
+        (["Alt", "h"], "mnuInstructions", ["mnuHelp"]),
+        (["Alt+g", "Escape", "g"], "mnuNew", ["mnuGame"]),
+        (["Alt+g", "Down", "Down"], "mnuSaveReplay", ["mnuGame"]),
+        (["Alt+g", "h"], "mnuInstructions", ["mnuHelp"]),
+        (["Alt+h", "g"], "mnuNew", ["mnuGame"]),
+        (["Alt+h", "Alt+g"], "mnuNew", ["mnuGame"]),
+    ]
+    bad = []
+    for keys, focus, menus in rows:
+        load_settled(page)
+        press_menu_keys(page, keys)
+        # The browser may pass the last key on after this script's call.
+        want = (focus, menus, len(menus))
+        try:
+            page.wait(lambda: tuple(page.b.evaluate(MENU_STATE).values()) == want, "", 1)
+        except TestFailure:
+            pass
+        got = page.b.evaluate(MENU_STATE)
+        if tuple(got.values()) != want:
+            bad.append(f"after {keys} the focus is on {got['focus']!r} with {got['open']} open "
+                       f"({got['shown']} shown), not on {focus!r} with {menus}")
+            continue
+        if focus == "PicBk":
+            press(page, ["Down"])
+            try:
+                page.wait(lambda: aim(page) == FIRST, "", 1)
+            except TestFailure:
+                pass
+            after = page.b.evaluate(MENU_STATE)
+            if aim(page) != FIRST or after["open"] or after["focus"] != "PicBk":
+                bad.append(f"after {keys}, Down aims at {aim(page)} with {after['open']} open and the focus "
+                           f"on {after['focus']!r}, not at {FIRST} on the table")
+    if bad:
+        raise TestFailure("the menus by keys: " + "; ".join(bad))
+
+
+def check_menu_letters_choose(page, sim):
+    """In an open menu an item's underlined letter, pressed without Alt,
+    chooses it: each row opens a menu by Alt and its letter, presses an
+    item's letter, and finds what the item does done and the menu closed."""
+    def shot_then_new():
+        page.b.double_click(*page.at_table(*FIRST))
+        page.wait(lambda: page.state()["ShotCount"] == 1, "the shot", 2)
+        press_menu_keys(page, ["Alt+g", "n"])
+        page.wait(lambda: page.state()["ShotCount"] == 0, "Alt+G, N to start a new game", 2)
+        return page.b.evaluate(MENU_STATE)["focus"] == "PicBk" or "the focus left the table"
+
+    def save():
+        with tempfile.TemporaryDirectory() as d:
+            name = page.b.download(lambda: press_menu_keys(page, ["Alt+g", "s"]), d)
+        return name.endswith(".dulmar") or f"the download is named {name!r}"
+
+    def copy_link():
+        press_menu_keys(page, ["Alt+g", "c"])
+        page.wait(lambda: "replay link" in page.value("pageMessage"), "Alt+G, C to copy the replay link", 3)
+        return True
+
+    def box(keys, name):
+        def opened():
+            press_menu_keys(page, keys)
+            page.wait(lambda: page.dialog_open(name), f"{keys} to open {name}", 3)
+            return True
+        return opened
+
+    rows = [("Alt+G, N", shot_then_new), ("Alt+G, S", save), ("Alt+G, C", copy_link),
+            ("Alt+H, P", box(["Alt+h", "p"], "frmInstructBox")), ("Alt+H, A", box(["Alt+h", "a"], "aboutBox"))]
+    bad = []
+    for how, choose in rows:
+        load_settled(page)
+        try:
+            done = choose()
+        except TestFailure as e:
+            done = str(e)
+        if done is not True:
+            bad.append(f"{how}: {done}")
+        elif page.b.evaluate(MENU_STATE)["shown"]:
+            bad.append(f"{how}: the menu stayed open")
+    if bad:
+        raise TestFailure("items chosen by their letters: " + "; ".join(bad))
+
+
 MARK_PICTURE = """(ratio) => {{
   const made = DulmarModule();
   return Promise.resolve(made.ready ?? made).then((M) => {{
@@ -285,6 +411,7 @@ def check_description(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver,
-             check_enter_closing_the_end_box_does_not_shoot, check_auto_repeat_moves_but_never_shoots,
-             check_keys_scroll_nothing, check_mark_drawn_and_gone, check_description], __doc__)
+    ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver, check_menus_by_keys,
+             check_menu_letters_choose, check_enter_closing_the_end_box_does_not_shoot,
+             check_auto_repeat_moves_but_never_shoots, check_keys_scroll_nothing, check_mark_drawn_and_gone,
+             check_description], __doc__)

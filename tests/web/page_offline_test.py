@@ -168,6 +168,72 @@ def check_new_version_replaces_old(page, sim):
                 f.write(data)
 
 
+class _ByTimeHandler(ps.browsers.http.server.SimpleHTTPRequestHandler):
+    """Python's own server as scripts/web.sh runs it: no Cache-Control, and
+    "not modified" for a file whose time is not after the one asked about."""
+
+    def log_message(self, format, *args):
+        pass
+
+
+@ps.chromium_only("in Firefox the worker's fresh copy of sw.js does not reach the browser's own check of it, "
+                  "which still takes the old one: there the new build does not show yet")
+def check_new_build_past_not_modified(page, sim):
+    """A new build whose files keep their sizes and times, served by a
+    server that answers by the files' times, shows at the visit after next."""
+    b = page.b
+    port = b.server.port
+    b.server.close()
+    handler = ps.browsers.functools.partial(_ByTimeHandler, directory=b.web_dir)
+    httpd = ps.browsers.http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    httpd.daemon_threads = True
+    ps.browsers.threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    web_dir = b.web_dir
+    names = ("index.html", "sw.js")
+    saved = {name: open(os.path.join(web_dir, name), "rb").read() for name in names}
+    try:
+        old, _ = load_and_keep(page)
+        times = {name: os.stat(os.path.join(web_dir, name)) for name in names}
+        # The same number of bytes in every file, and the same times.
+        path = os.path.join(web_dir, "index.html")
+        text = saved["index.html"].decode()
+        marked = text.replace("with ten balls", "with TEN BALLS", 1)
+        if marked == text:
+            raise TestFailure("index.html no longer describes the game 'with ten balls': mark it otherwise")
+        with open(path, "w") as f:
+            f.write(marked)
+        _, files = worker(web_dir)
+        with tempfile.TemporaryDirectory() as scratch:
+            for name in files:
+                shutil.copy(os.path.join(web_dir, name), scratch)
+            subprocess.run([sys.executable, os.path.join(SOURCE, "offline_worker.py"),
+                            os.path.join(SOURCE, "sw.js.in"), scratch, *files], check=True)
+            new, _ = worker(scratch)
+        sw = saved["sw.js"].decode().replace(old, new)
+        with open(os.path.join(web_dir, "sw.js"), "w") as f:
+            f.write(sw)
+        for name in names:
+            if len(open(os.path.join(web_dir, name), "rb").read()) != len(saved[name]):
+                raise TestFailure(f"the new {name} is not the old one's size")
+            os.utime(os.path.join(web_dir, name), ns=(times[name].st_atime_ns, times[name].st_mtime_ns))
+        b.reload(ready="window.dulmar.ready")
+        try:
+            kept(page, new, timeout=10)
+        except TestFailure:
+            pass  # told below, by what the next visit shows
+        b.reload(ready="window.dulmar.ready")
+        shown = b.evaluate("document.querySelector('meta[name=\"description\"]').content")
+        if "TEN BALLS" not in shown:
+            raise TestFailure(f"the visit after next still shows the old build (cache {old}, not {new}): {shown!r}")
+    finally:
+        for name, data in saved.items():
+            with open(os.path.join(web_dir, name), "wb") as f:
+                f.write(data)
+        httpd.shutdown()
+        httpd.server_close()
+        b.server = ps.browsers.StaticServer(web_dir, port)
+
+
 if __name__ == "__main__":
     # The checks change the served folder: they get a copy.
     web_dir = next((a for a in sys.argv[1:] if not a.startswith("-") and os.path.isdir(a)), None)
@@ -179,4 +245,5 @@ if __name__ == "__main__":
     # Offline first, on the fresh profile: Chromium's installability check
     # fetches the start page through the worker, which must not be what
     # lets the folder's address open offline.
-    ps.main([check_plays_offline, check_installable, check_new_version_replaces_old], __doc__)
+    ps.main([check_plays_offline, check_installable, check_new_version_replaces_old,
+             check_new_build_past_not_modified], __doc__)
