@@ -111,6 +111,7 @@ private slots:
     void badFilesAreOneMessage();
     void noReplayWhileTheEndBoxIsOpen();
     void aFileThatCannotBeWrittenIsOneMessage();
+    void aGameTooLongToReadIsNotSaved();
     void placesFarOffTheTableAreDrawn();
     void aFailedWriteKeepsTheOldFile_data();
     void aFailedWriteKeepsTheOldFile();
@@ -338,6 +339,29 @@ void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
     QVERIFY2(
         window_->replayErrors.first().startsWith(QStringLiteral("Cannot save the replay 'game.dulmar': ")),
         qPrintable(window_->replayErrors.first()));
+}
+
+// A game whose replay would pass the 1 MiB a reader takes is said at once,
+// and no file is written: here a replay just under the bound, played on
+// by a shot.
+void ReplayFileTest::aGameTooLongToReadIsNotSaved() {
+    QByteArray text = "dulmar-replay 1\nrules 1\n";
+    const QByteArray line = "line 10 20 30 40 ff0000\n";
+    while (text.size() + line.size() + 8 < static_cast<int>(kReplayMaxBytes)) text += line;
+    text += "end 10\n";
+    const QString path = dir_.filePath(QStringLiteral("long.dulmar"));
+    QVERIFY(writeFile(path, text));
+    QVERIFY(window_->openReplay(path));
+    playToTheEnd();
+    // An aim and a shot take it past the bound.
+    window_->shootFrom(150, 150);
+    const QString saved = dir_.filePath(QStringLiteral("game.dulmar"));
+    window_->replayPath = saved;
+    trigger(window_.get(), "mnuSaveReplay");
+    QCOMPARE(window_->replayErrors.size(), 1);
+    QCOMPARE(window_->replayErrors.first(),
+             QStringLiteral("Cannot save the replay 'game.dulmar': the game is too long for a replay."));
+    QVERIFY(!QFile::exists(saved));
 }
 
 // A replay may hold places far off the table, past any int: lines left by
