@@ -54,7 +54,7 @@ def main():
         print("  run tests/rules_version_test.py --update if the version was raised on purpose.")
         return 1
     if outputs != kept_outputs or version != kept_version:
-        print(f"FAIL: rules version and kept outputs both changed; run tests/rules_version_test.py --update")
+        print("FAIL: rules version and kept outputs both changed; run tests/rules_version_test.py --update")
         return 1
     print(f"ok: rules {version} and the kept outputs agree")
     return 0

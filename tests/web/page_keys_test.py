@@ -11,7 +11,6 @@ where the aim stands. The menus answer the keys as the desktop's do.
 Usage: page_keys_test.py WEB_DIR [--sim DULMAR_SIM] [--browser chromium|firefox]
 """
 
-import json
 import tempfile
 import time
 

@@ -14,7 +14,6 @@ Usage: replay_cross_test.py WEB_DIR --sim DULMAR_SIM --probe DULMAR_REPLAY_PROBE
 Skips (77) without the probe.
 """
 
-import json
 import os
 import subprocess
 import sys
