@@ -24,6 +24,8 @@ def picture(match):
         return 'url("data:image/png;base64,%s")' % base64.b64encode(f.read()).decode("ascii")
 
 
+# The sheet's comments are for its readers, not the browser.
+style = re.sub(r"/\*.*?\*/\n?", "", style, flags=re.S)
 style, pictures = re.subn(r'url\("(rack-\dx\.png)"\)', picture, style)
 if pictures == 0:
     sys.exit("inline_page.py: %s names no picture of the rack" % style_path)
@@ -34,6 +36,7 @@ link = '<link rel="stylesheet" href="dulmar.css">'
 policy = "style-src 'self'"
 if html.count(link) != 1 or html.count(policy) != 1:
     sys.exit("inline_page.py: %s has not one %s and one %s" % (html_in, link, policy))
+html = re.sub(r"[ \t]*<!--.*?-->\n?", "", html, flags=re.S)
 digest = base64.b64encode(hashlib.sha256(style.encode("utf-8")).digest()).decode("ascii")
 html = html.replace(policy, "style-src 'sha256-%s'" % digest).replace(link, "<style>%s</style>" % style)
 

@@ -355,12 +355,12 @@ void ReplayFileTest::aGameTooLongToReadIsNotSaved() {
     playToTheEnd();
     // An aim and a shot take it past the bound.
     window_->shootFrom(150, 150);
-    const QString saved = dir_.filePath(QStringLiteral("game.dulmar"));
+    const QString saved = dir_.filePath(QStringLiteral("long-game.dulmar"));
     window_->replayPath = saved;
     trigger(window_.get(), "mnuSaveReplay");
     QCOMPARE(window_->replayErrors.size(), 1);
     QCOMPARE(window_->replayErrors.first(),
-             QStringLiteral("Cannot save the replay 'game.dulmar': the game is too long for a replay."));
+             QStringLiteral("Cannot save the replay 'long-game.dulmar': the game is too long for a replay."));
     QVERIFY(!QFile::exists(saved));
 }
 
