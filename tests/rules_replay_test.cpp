@@ -171,6 +171,39 @@ TEST(Recording, AStartWithManyLinesReadsBack) {
     EXPECT_EQ(replayed(readBack(text)), withoutTime(s.game()));
 }
 
+// A front end keeps the lines it drew and draws only those added: the lines'
+// generation stays while lines are added, and changes when they are
+// cleared, and when a replay's start puts other lines in their place, even
+// as many as there were.
+TEST(Recording, TheLinesGenerationChangesWithEveryNewDrawing) {
+    Session s;
+    const Game& game = s.game();
+    const std::uint64_t fresh = game.linesGeneration();
+    s.play(Input::aim(100, 160, 440));
+    s.play(Input::shoot(100));
+    ASSERT_EQ(game.lines().size(), 1u);
+    EXPECT_EQ(game.linesGeneration(), fresh);
+    s.play(Input::time(300));
+    ASSERT_TRUE(game.lines().empty());
+    const std::uint64_t cleared = game.linesGeneration();
+    EXPECT_NE(cleared, fresh);
+    s.play(Input::aim(3000, 100, 300));
+    s.play(Input::shoot(3000));
+    ASSERT_EQ(game.lines().size(), 1u);
+    EXPECT_EQ(game.linesGeneration(), cleared);
+
+    Recording r;
+    r.start = startStateOf(Game());
+    r.start.lines = {{10, 20, 30, 40, 0xff0000}};
+    s.startReplay(r, 3100);
+    ASSERT_EQ(game.lines().size(), 1u);
+    const std::uint64_t replayed = game.linesGeneration();
+    EXPECT_NE(replayed, cleared);
+    EXPECT_NE(replayed, fresh);
+    const Game copy = game;
+    EXPECT_EQ(copy.linesGeneration(), replayed);
+}
+
 // What is written is always read back: a text of exactly the largest size
 // is, and a game one byte longer is written in neither form.
 TEST(Recording, AGameTooLongForAReplayIsNotWritten) {

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -66,7 +67,15 @@ void Game::drawLine(float x1, float y1, float x2, float y2, std::uint32_t rgb) {
 void Game::clearDrawing() {
     if (table_.lines.empty()) return;
     table_.lines.clear();
+    linesGeneration_ = newLinesGeneration();
     changes_.lines = true;
+}
+
+// Counted across every game in the program, so that a game put in another's
+// place never takes over the other's value.
+std::uint64_t Game::newLinesGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Game::writeInstructions() {

@@ -167,6 +167,12 @@ public:
     const BallTimer& timer(int n) const { return timers_[idx(n)]; }
     const std::string& text(TextId id) const { return table_.texts[static_cast<std::size_t>(id)]; }
     const std::vector<Line>& lines() const { return table_.lines; }
+    // Changes whenever the lines are cleared, never when one is added, and
+    // no two games constructed share a value, so a game put in another's
+    // place (a replay's start) has a value of its own: with lines().size(),
+    // a front end that keeps what it drew tells lines added to its drawing
+    // from another drawing. (Lines set through table() are not seen.)
+    std::uint64_t linesGeneration() const { return linesGeneration_; }
 
     // What changed since the last call, and forgets it.
     Changes takeChanges() {
@@ -270,6 +276,7 @@ private:
         changes_.endBoxOpened = true;
     }
     void dropDueTicks(std::int64_t until);
+    static std::uint64_t newLinesGeneration();
     void endShownCourse(const Input& in);
 
     GameState s_;
@@ -277,6 +284,7 @@ private:
     std::array<BallTimer, kBalls> timers_{};
     Changes changes_;
     const char* endBoxText_ = nullptr;
+    std::uint64_t linesGeneration_ = newLinesGeneration();
     std::uint64_t gamesBegun_ = 0;
     std::int64_t now_ = 0;
     // Front-end time minus game time: moves by what a stall dropped, or by

@@ -240,6 +240,15 @@
           fn(M._dm_line(i, 0), M._dm_line(i, 1), M._dm_line(i, 2), M._dm_line(i, 3), M._dm_line(i, 4));
       },
       lineCount: () => M._dm_line_count(),
+      // Changes whenever the lines are cleared or replaced, never when one
+      // is added.
+      linesGeneration: () => M._dm_lines_generation(),
+      // The lines from index `from` on, oldest first: five numbers each
+      // (x1, y1, x2, y2, 0xRRGGBB).
+      linesFrom: (from) => {
+        const count = M._dm_lines_from(from);
+        return new Float32Array(M.HEAPU8.buffer, M._dm_lines_data(), count * 5).slice();
+      },
       tablePicture: (dpr) => picture(M._dm_table_picture(dpr)),
       // The ratio the last picture was made at: the one asked for, but
       // never above the look's largest.
@@ -373,40 +382,66 @@
     const markPlace = () =>
       markPoint && { x: snap(markPoint.x - layout.aimMark.centre), y: snap(markPoint.y - layout.aimMark.centre) };
     const samePlace = (a, b) => (a === null ? b === null : b != null && a.x === b.x && a.y === b.y);
-    const drawLine = (x1, y1, x2, y2, rgb) => {
-      ctx.strokeStyle = hex(rgb);
-      ctx.beginPath();
-      ctx.moveTo(x1, y1);
-      ctx.lineTo(x2, y2);
-      ctx.stroke();
+    // The lines on the canvas: the rules' generation of them and how many.
+    // The rules only add lines, or start another drawing (a new generation):
+    // while the generation stays, only the lines added since are drawn.
+    let linesDue = true;
+    let drawnGeneration = -1;
+    let drawnCount = 0;
+    const colours = new Map();
+    const colour = (rgb) => {
+      let c = colours.get(rgb);
+      if (c === undefined) colours.set(rgb, (c = hex(rgb)));
+      return c;
     };
-    const paintTable = () => {
-      ctx.drawImage(tablePicture, 0, 0);
-      if (rules.lineCount() > 0) {
-        // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-        ctx.setTransform(pictureRatio, 0, 0, pictureRatio, 0.5 * pictureRatio, 0.5 * pictureRatio);
-        ctx.lineWidth = layout.linePen;
-        ctx.lineCap = "round";
-        rules.forEachLine(drawLine);
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
+    // Each line is stroked on its own, as the desktop draws them: one path
+    // for many would blend their overlaps otherwise.
+    const strokeLines = (lines) => {
+      // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+      ctx.setTransform(pictureRatio, 0, 0, pictureRatio, 0.5 * pictureRatio, 0.5 * pictureRatio);
+      ctx.lineWidth = layout.linePen;
+      ctx.lineCap = "round";
+      let style = "";
+      for (let k = 0; k < lines.length; k += 5) {
+        const c = colour(lines[k + 4]);
+        if (c !== style) ctx.strokeStyle = style = c;
+        ctx.beginPath();
+        ctx.moveTo(lines[k], lines[k + 1]);
+        ctx.lineTo(lines[k + 2], lines[k + 3]);
+        ctx.stroke();
       }
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+    };
+    const paintLines = () => {
+      const generation = rules.linesGeneration();
+      const count = rules.lineCount();
+      const again = whole || generation !== drawnGeneration || count < drawnCount;
+      if (!again && count === drawnCount) return;
+      if (again) {
+        ctx.drawImage(tablePicture, 0, 0);
+        drawnCount = 0;
+      }
+      const lines = rules.linesFrom(drawnCount);
+      if (lines.length > 0) strokeLines(lines);
+      drawnGeneration = generation;
+      drawnCount = count;
       page.frames += 1;
     };
-
     makePictures();
     return {
       // What the rules said changed; painted at the next paint().
       note(changes) {
-        if (changes.lines) whole = true;
+        if (changes.lines) linesDue = true;
       },
       // The keys' aim point to mark, or null; painted at the next paint().
       mark(point) {
         markPoint = point;
       },
-      dirty: () => whole || !samePlace(markPlace(), markShown),
+      dirty: () => whole || linesDue || !samePlace(markPlace(), markShown),
       paint() {
-        if (whole) paintTable();
+        if (whole || linesDue) paintLines();
         whole = false;
+        linesDue = false;
         const m = markPlace();
         if (!samePlace(m, markShown)) {
           if (m) place(mark, m.x, m.y, true);

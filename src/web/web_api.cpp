@@ -124,6 +124,10 @@ std::vector<std::int32_t>& plan() {
     static std::vector<std::int32_t> p;
     return p;
 }
+std::vector<float>& lineData() {
+    static std::vector<float> d;
+    return d;
+}
 double& planEnd() {
     static double e = -1;
     return e;
@@ -236,6 +240,24 @@ EMSCRIPTEN_KEEPALIVE double dm_line(int i, int k) {
         default: return l.rgb;
     }
 }
+// Changes whenever the lines are cleared or replaced, never when one is
+// added (Game::linesGeneration): the page draws only the lines added since
+// its last paint until it does.
+EMSCRIPTEN_KEEPALIVE double dm_lines_generation() { return static_cast<double>(game().linesGeneration()); }
+// The lines from index `from` on, copied to dm_lines_data() as five floats
+// each (x1, y1, x2, y2, and the colour, which a float holds exactly); how
+// many were copied.
+EMSCRIPTEN_KEEPALIVE int dm_lines_from(int from) {
+    std::vector<float>& out = lineData();
+    out.clear();
+    const auto& lines = game().lines();
+    for (std::size_t i = from > 0 ? static_cast<std::size_t>(from) : 0; i < lines.size(); ++i) {
+        const dulmar::Line& l = lines[i];
+        out.insert(out.end(), {l.x1, l.y1, l.x2, l.y2, static_cast<float>(l.rgb & 0xFFFFFF)});
+    }
+    return static_cast<int>(out.size() / 5);
+}
+EMSCRIPTEN_KEEPALIVE const float* dm_lines_data() { return lineData().data(); }
 
 // --- The game-end box: its text while it is to be shown, else "".
 EMSCRIPTEN_KEEPALIVE const char* dm_end_box_text() {

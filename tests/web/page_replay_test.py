@@ -260,6 +260,112 @@ def check_save_mid_roll_is_the_screen(page, sim):
                       f"at {tried[0][1]}, and at no time up to 60 ms before")
 
 
+def many_lines(seed, count):
+    """count lines over the table, as a replay's start writes them: (x1, y1, x2, y2, colour)."""
+    rng = random.Random(seed)
+    colours = ("ffffff", "ff0000", "00ff00", "ffff00", "0000ff")
+    return [(rng.randrange(ps.TABLE_W), rng.randrange(ps.TABLE_H), rng.randrange(ps.TABLE_W),
+             rng.randrange(ps.TABLE_H), rng.choice(colours)) for _ in range(count)]
+
+
+def start_with_lines(lines, records):
+    return ("dulmar-replay 1\nrules 1\n" + "".join(f"line {x1} {y1} {x2} {y2} {c}\n" for x1, y1, x2, y2, c in lines)
+            + records)
+
+
+# The table's canvas against the table's picture with `lines` drawn over it
+# one stroke each, as the desktop draws them, on a canvas of the test's own:
+# how many device pixels differ, and the first few.
+CANVAS_AGAINST = """(async (lines) => {
+  const made = DulmarModule();
+  const M = await Promise.resolve(made.ready ?? made);
+  const pen = JSON.parse(M.UTF8ToString(M._dm_layout())).linePen;
+  const ptr = M._dm_table_picture(devicePixelRatio);
+  const w = M._dm_picture_width(), h = M._dm_picture_height(), r = M._dm_picture_ratio();
+  const ref = document.createElement('canvas');
+  ref.width = w;
+  ref.height = h;
+  const x = ref.getContext('2d', {alpha: false, willReadFrequently: true});
+  x.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, ptr, w * h * 4).slice(), w, h), 0, 0);
+  x.setTransform(r, 0, 0, r, 0.5 * r, 0.5 * r);
+  x.lineWidth = pen;
+  x.lineCap = 'round';
+  for (const [x1, y1, x2, y2, c] of lines) {
+    x.strokeStyle = '#' + c;
+    x.beginPath();
+    x.moveTo(x1, y1);
+    x.lineTo(x2, y2);
+    x.stroke();
+  }
+  const canvas = document.querySelector('[data-name="PicBk"] canvas');
+  if (canvas.width !== w || canvas.height !== h) return {differ: -1, first: [[canvas.width, canvas.height]]};
+  // Read through a copy: the page's canvas is not one to read back from.
+  const copy = document.createElement('canvas');
+  copy.width = w;
+  copy.height = h;
+  const y = copy.getContext('2d', {alpha: false, willReadFrequently: true});
+  y.drawImage(canvas, 0, 0);
+  const a = y.getImageData(0, 0, w, h).data, b = x.getImageData(0, 0, w, h).data;
+  let differ = 0;
+  const first = [];
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+      if (++differ <= 4) first.push([(i / 4) % w, Math.floor(i / 4 / w), [a[i], a[i + 1], a[i + 2]],
+                                     [b[i], b[i + 1], b[i + 2]]]);
+    }
+  }
+  return {differ, first};
+})"""
+
+MARKED = (40, 100, 280, 100, "20c0e0")
+
+
+def check_many_start_lines(page, sim):
+    """A replay whose start holds thousands of lines shows every one as the
+    desktop draws them, also where another replay's as many lines stood
+    before; the shot that moves the white ball clears them all, and the
+    table is clean again."""
+    page.load()
+
+    def expect_canvas(lines, what):
+        got = page.b.evaluate(f"{CANVAS_AGAINST}({ps.json.dumps(lines)})", await_promise=True)
+        if got["differ"]:
+            raise TestFailure(f"{what}: {got['differ']} device pixels of the table differ from its picture with "
+                              f"the lines drawn one by one; (x, y, page, drawn): {got['first']}")
+
+    count = 3000
+    first = many_lines(1, count)
+    rs.open_link(page, page.b.url() + "#" + rs.fragment(start_with_lines(first, "end 300\n")))
+    rs.wait_replay_end(page)
+    page.after_frames(2)
+    expect_canvas(first, "after a replay of its start's lines")
+    # As many lines again, others, the marked one drawn last; the shot at
+    # 4 s clears them.
+    second = many_lines(2, count - 1) + [MARKED]
+    text = start_with_lines(second, "aim 4000 160 430\nshot 4000\nend 5000\n")
+    page.b.evaluate(f"location.hash = {ps.json.dumps(rs.fragment(text))}")
+    page.wait(lambda: rs.replaying(page), "the second replay to play", 5)
+    page.after_frames(2)
+    if page.state()["ShotCount"] != 0:
+        raise TestFailure("the replay's shot came before its lines could be seen: a loaded machine?")
+    expect_canvas(second, "the second replay's start")
+    shot = page.shot()
+    x1, y, x2, _, c = MARKED
+    ink = tuple(int(c[i:i + 2], 16) for i in (0, 2, 4))
+    off = [(x, shot.in_table(x, y)) for x in range(x1 + 2, x2 - 1, 7) if shot.in_table(x, y) != ink]
+    if off:
+        raise TestFailure(f"the line last drawn, along table row {y} in {ink}, shows elsewhere as {off[:4]}")
+    rs.wait_replay_end(page)
+    if page.state()["ShotCount"] != 1:
+        raise TestFailure(f"the replay ended after {page.state()['ShotCount']} shots, not 1")
+    page.after_frames(2)
+    expect_canvas([], "after the shot cleared the lines")
+    shot = page.shot()
+    stale = [x for x in range(x1 + 2, x2 - 1, 7) if shot.in_table(x, y) == ink]
+    if stale:
+        raise TestFailure(f"after the shot the cleared line still shows at table row {y}, columns {stale[:6]}")
+
+
 def bad_inputs(good):
     """(what, bytes, a part of the reason): recordings that must not play."""
     lines = good.splitlines(keepends=True)
@@ -339,4 +445,4 @@ def check_bad_files(page, sim):
 
 if __name__ == "__main__":
     ps.main([check_link_round_trip, check_link_from_a_file, check_f2_ends_a_replay, check_game_ended_by_its_box, check_twenty_shot_link,
-             check_save_and_open_file, check_save_mid_roll_is_the_screen, check_bad_links, check_bad_files], __doc__)
+             check_save_and_open_file, check_save_mid_roll_is_the_screen, check_many_start_lines, check_bad_links, check_bad_files], __doc__)
