@@ -233,12 +233,6 @@
       ballVisible: (n) => M._dm_ball_visible(n) !== 0,
       ballLeft: (n) => M._dm_ball_left(n),
       ballTop: (n) => M._dm_ball_top(n),
-      // fn(x1, y1, x2, y2, 0xRRGGBB) for each line drawn, oldest first.
-      forEachLine: (fn) => {
-        const count = M._dm_line_count();
-        for (let i = 0; i < count; ++i)
-          fn(M._dm_line(i, 0), M._dm_line(i, 1), M._dm_line(i, 2), M._dm_line(i, 3), M._dm_line(i, 4));
-      },
       lineCount: () => M._dm_line_count(),
       // Changes whenever the lines are cleared or replaced, never when one
       // is added.

@@ -225,21 +225,8 @@ EMSCRIPTEN_KEEPALIVE const char* dm_text(int id) {
     return game().text(static_cast<dulmar::TextId>(id)).c_str();
 }
 
-// The lines drawn on the table, oldest first: x1, y1, x2, y2 and the
-// colour as 0xRRGGBB.
+// How many lines are drawn on the table.
 EMSCRIPTEN_KEEPALIVE int dm_line_count() { return static_cast<int>(game().lines().size()); }
-EMSCRIPTEN_KEEPALIVE double dm_line(int i, int k) {
-    const auto& lines = game().lines();
-    if (i < 0 || static_cast<std::size_t>(i) >= lines.size()) return 0;
-    const dulmar::Line& l = lines[static_cast<std::size_t>(i)];
-    switch (k) {
-        case 0: return l.x1;
-        case 1: return l.y1;
-        case 2: return l.x2;
-        case 3: return l.y2;
-        default: return l.rgb;
-    }
-}
 // Changes whenever the lines are cleared or replaced, never when one is
 // added (Game::linesGeneration): the page draws only the lines added since
 // its last paint until it does.
