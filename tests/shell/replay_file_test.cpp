@@ -98,7 +98,7 @@ private:
 
 }  // namespace
 
-class ReplayFileTest : public QObject {
+class ReplayFileTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -127,17 +127,12 @@ private:
         QVERIFY(!window_->session().replaying());
     }
 
-    std::unique_ptr<TestWindow> window_;
     QTemporaryDir dir_;
 };
 
-void ReplayFileTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void ReplayFileTest::init() { QVERIFY(openWindow()); }
 
-void ReplayFileTest::cleanup() { window_.reset(); }
+void ReplayFileTest::cleanup() { closeWindow(); }
 
 QByteArray ReplayFileTest::playAndSave(const QString& path) {
     window_->advance(700);

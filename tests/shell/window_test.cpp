@@ -73,7 +73,7 @@ void pressKey(QWidget* window, Qt::Key key) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -114,25 +114,11 @@ private:
     T* control(const char* name) {
         return window_->centralWidget()->findChild<T*>(QLatin1String(name));
     }
-    TableView* table() { return control<TableView>("PicBk"); }
-    void activate();
-    Game& game() { return window_->game(); }
-
-    std::unique_ptr<TestWindow> window_;
 };
 
-void WindowTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void WindowTest::init() { QVERIFY(openWindow()); }
 
-void WindowTest::cleanup() { window_.reset(); }
-
-void WindowTest::activate() {
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
+void WindowTest::cleanup() { closeWindow(); }
 
 void WindowTest::windowFrame() {
     QMenuBar* bar = window_->menuBar();
@@ -350,7 +336,7 @@ void WindowTest::f2Reracks() {
     game().setBallVisible(9, false);
     window_->present();
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 1"));
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F2);
 
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 0"));
@@ -443,7 +429,7 @@ void WindowTest::instructionsDialog() {
         }
         qobject_cast<QDialog*>(modal)->accept();
     });
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
 
     QVERIFY2(dialog.isNull(), "the dialog outlives its closing");
@@ -496,7 +482,7 @@ void WindowTest::dialogClosesWith() {
             pressKey(modal, Qt::Key(key));
         },
         &leftOpen);
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
     QCOMPARE(order, tabsFirst);
     QVERIFY2(!leftOpen, "the key did not close the dialog");
@@ -513,7 +499,7 @@ void WindowTest::typedTextIsGoneAtNextOpening() {
     };
     for (int opening = 0; opening < 2; ++opening) {
         whenModal(typeAndClose);
-        activate();
+        QVERIFY(activateWindow());
         pressKey(window_.get(), Qt::Key_F1);
     }
     const QString line1 = QStringLiteral(" There are many versions of dulmar or billiard games.");
@@ -746,7 +732,7 @@ void WindowTest::gameEndsBehindTheInstructions() {
         whiteLeft = game().ball(1).left;
         qobject_cast<QDialog*>(modal)->accept();
     });
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
     QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
     QVERIFY(stillOpen);
