@@ -1,5 +1,7 @@
 // The ball timers' schedule: when ticks fall due, in which order, what a
 // late front end gets, and the ticks lost while the game-end box is open.
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "rules_fixture.h"
@@ -32,6 +34,7 @@ TEST_F(ScheduleTest, PeriodRules) {
     game.setTimerPeriod(2, 50);
     EXPECT_EQ(game.timer(2).dueMs, 40);
     game.runUntil(40);
+    EXPECT_EQ(s().moveTicks(2), 2);
     EXPECT_EQ(game.timer(2).dueMs, 90);
     // Enabled with period 0, a timer never fires; given a period, its first
     // tick falls one period later.
@@ -44,6 +47,46 @@ TEST_F(ScheduleTest, PeriodRules) {
     game.setTimerPeriod(3, 20);
     EXPECT_EQ(game.nextDue(), 1020);
 }
+
+struct TimerStepsCase {
+    const char* name;
+    const char* steps;  // E enable, D disable, Pn set the period to n ms
+    bool enabled;
+    int period;
+    bool fires;  // if so, one period after the last step
+};
+
+class TimerSteps : public TableTest, public ::testing::WithParamInterface<TimerStepsCase> {};
+
+// A timer fires only while enabled with a period; enabling it or giving a
+// stopped one a period makes its first tick fall one period later.
+TEST_P(TimerSteps, FiresOnlyWhileEnabledWithAPeriod) {
+    const TimerStepsCase c = GetParam();
+    constexpr int ball = 4;
+    game.runUntil(1000);
+    std::istringstream steps(c.steps);
+    for (std::string step; steps >> step;) {
+        if (step == "E") game.setTimerEnabled(ball, true);
+        if (step == "D") game.setTimerEnabled(ball, false);
+        if (step[0] == 'P') game.setTimerPeriod(ball, std::stoi(step.substr(1)));
+    }
+    EXPECT_EQ(game.timer(ball).enabled, c.enabled);
+    EXPECT_EQ(game.timer(ball).periodMs, c.period);
+    EXPECT_EQ(game.nextDue(), c.fires ? 1000 + c.period : kNever);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimerSteps,
+    ::testing::Values(TimerStepsCase{"enabledWithPeriod0", "E", true, 0, false},
+                      TimerStepsCase{"periodWhileDisabledWaits", "P20", false, 20, false},
+                      TimerStepsCase{"periodWhileEnabledStarts", "E P20", true, 20, true},
+                      TimerStepsCase{"enabledWithAPeriod", "P20 E", true, 20, true},
+                      TimerStepsCase{"disabledKeepsItsPeriod", "P20 E D", false, 20, false},
+                      TimerStepsCase{"enabledAgain", "P20 E D E", true, 20, true},
+                      TimerStepsCase{"period0Stops", "P20 E P0", true, 0, false},
+                      TimerStepsCase{"newPeriodRestarts", "P20 E P0 P20", true, 20, true},
+                      TimerStepsCase{"enablingTwice", "P20 E E", true, 20, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScheduleTest, CoDueTicksRunInAscendingBallNumber) {
     // Balls 4 and 3 touch; 4 is woken first, but at their common instant

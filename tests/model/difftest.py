@@ -489,21 +489,24 @@ def check(sim, script):
     p = subprocess.run([sim], input=script, capture_output=True, text=True)
     d_lines = p.stdout.splitlines()
     m_lines = m_out.splitlines()
+
+    def where(i):
+        # Replaying the script to find the line is costly: only for a difference.
+        return 'output line %d (script line %s)' % (i + 1, script_line_of_output(script, i))
+
     for i in range(max(len(d_lines), len(m_lines))):
-        k = script_line_of_output(script, i)
-        where = 'output line %d (script line %s)' % (i + 1, k)
         if i >= len(d_lines):
-            return '%s: driver printed nothing, model printed %s' % (where, m_lines[i][:300])
+            return '%s: driver printed nothing, model printed %s' % (where(i), m_lines[i][:300])
         if i >= len(m_lines):
-            return '%s: model printed nothing, driver printed %s' % (where, d_lines[i][:300])
+            return '%s: model printed nothing, driver printed %s' % (where(i), d_lines[i][:300])
         try:
             a = parse(d_lines[i])
         except ValueError:
-            return '%s: driver printed no JSON: %s' % (where, d_lines[i][:300])
+            return '%s: driver printed no JSON: %s' % (where(i), d_lines[i][:300])
         b = parse(m_lines[i])
         diff = compare(a, b, '')
         if diff:
-            return '%s: %s' % (where, diff)
+            return '%s: %s' % (where(i), diff)
     if p.returncode != m_status:
         return 'exit status: driver %d, model %d (model stderr %r, driver stderr %r)' % (
             p.returncode, m_status, m_err.strip(), p.stderr.strip())

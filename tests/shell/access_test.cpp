@@ -61,7 +61,7 @@ void hear(QAccessibleEvent* event) { heard.append({event->object(), event->type(
 
 }  // namespace
 
-class AccessTest : public QObject {
+class AccessTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -85,23 +85,11 @@ private slots:
 
 private:
     QWidget* control(const QString& name) { return window_->centralWidget()->findChild<QWidget*>(name); }
-    void activate();
-
-    std::unique_ptr<TestWindow> window_;
 };
 
-void AccessTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void AccessTest::init() { QVERIFY(openWindow()); }
 
-void AccessTest::cleanup() { window_.reset(); }
-
-void AccessTest::activate() {
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
+void AccessTest::cleanup() { closeWindow(); }
 
 void AccessTest::mainWindowControls_data() {
     QTest::addColumn<QString>("object");
@@ -206,7 +194,7 @@ void AccessTest::captionsAreReadAsText() {
 }
 
 void AccessTest::focusStartsOnTheTable() {
-    activate();
+    QVERIFY(activateWindow());
     QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("PicBk")));
     QVERIFY(accessibleOf(control(QStringLiteral("PicBk"))).focusable);
     // Tab leaves the table for the counters, in reading order.
@@ -234,7 +222,7 @@ void AccessTest::accessKeysOpenMenus() {
     QFETCH(int, key);
     QFETCH(QString, menu);
     QFETCH(QString, focusFirst);
-    activate();
+    QVERIFY(activateWindow());
     control(focusFirst)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
     auto* opened = window_->findChild<QMenu*>(menu);
@@ -256,7 +244,7 @@ void AccessTest::functionKeysFromEveryControl_data() {
 // including in the editable counters.
 void AccessTest::functionKeysFromEveryControl() {
     QFETCH(QString, focusFirst);
-    activate();
+    QVERIFY(activateWindow());
     window_->shootFrom(160, 430);
     auto* shots = qobject_cast<QLineEdit*>(control(QStringLiteral("Text1")));
     QCOMPARE(shots->text(), QStringLiteral("Shots : 1"));
@@ -308,7 +296,7 @@ void AccessTest::dialogControls() {
             qobject_cast<QDialog*>(modal)->accept();
         },
         &leftOpen);
-    activate();
+    QVERIFY(activateWindow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QVERIFY(!leftOpen);
     QCOMPARE(dialogName, QStringLiteral("Playing Instructions"));
@@ -339,7 +327,7 @@ void AccessTest::escClosesDialogFromEveryControl() {
             QTest::keyClick(target ? target : modal, Qt::Key_Escape);
         },
         &leftOpen);
-    activate();
+    QVERIFY(activateWindow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QCOMPARE(focused, focusFirst);
     QVERIFY2(!leftOpen, "Esc did not close the dialog");

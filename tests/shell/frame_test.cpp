@@ -20,7 +20,7 @@ QRect place(int left, int top) { return {left + TableView::kBorder, top + TableV
 
 }  // namespace
 
-class FrameTest : public QObject {
+class FrameTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -31,8 +31,6 @@ private slots:
     void theGameEndBoxShowsWhereTheBallsStopped();
 
 private:
-    Game& game() { return window_->game(); }
-    TableView* table() { return window_->table(); }
     // Paints that follow once the event loop has run its queue.
     int paintsAfterEvents() {
         QCoreApplication::processEvents();
@@ -45,14 +43,11 @@ private:
         recorder_.paints = 0;
     }
 
-    std::unique_ptr<TestWindow> window_;
     PaintRecorder recorder_;
 };
 
 void FrameTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(openWindow());
     QTest::qWait(50);  // the first paints of the window settle
     table()->installEventFilter(&recorder_);
     forgetPaints();
@@ -60,7 +55,7 @@ void FrameTest::init() {
 
 void FrameTest::cleanup() {
     table()->removeEventFilter(&recorder_);
-    window_.reset();
+    closeWindow();
 }
 
 // Every ball rolls one pixel a tick, each in its own open place.

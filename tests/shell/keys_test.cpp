@@ -53,7 +53,7 @@ void countDescriptions(QAccessibleEvent* event) {
 
 }  // namespace
 
-class KeysTest : public QObject {
+class KeysTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -73,26 +73,20 @@ private slots:
     void descriptionSaysWhereTheAimStands();
 
 private:
-    TableView* table() { return window_->table(); }
     void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(table(), key, mods);
     }
     QPointF aim() const { return {window_->session().aimX(), window_->session().aimY()}; }
     int shots() const { return window_->game().state().shotCount; }
-
-    std::unique_ptr<TestWindow> window_;
 };
 
 void KeysTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(openWindow());
+    QVERIFY(activateWindow());
     QCOMPARE(QApplication::focusWidget(), table());
 }
 
-void KeysTest::cleanup() { window_.reset(); }
+void KeysTest::cleanup() { closeWindow(); }
 
 void KeysTest::arrowsMoveTheAim_data() {
     QTest::addColumn<int>("key");

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -98,7 +99,7 @@ private:
 
 }  // namespace
 
-class ReplayFileTest : public QObject {
+class ReplayFileTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -127,17 +128,20 @@ private:
         QVERIFY(!window_->session().replaying());
     }
 
-    std::unique_ptr<TestWindow> window_;
-    QTemporaryDir dir_;
+    // Made afresh for each test, so that no test sees files another left.
+    std::optional<QTemporaryDir> dir_;
 };
 
 void ReplayFileTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    dir_.emplace();
+    QVERIFY(dir_->isValid());
+    QVERIFY(openWindow());
 }
 
-void ReplayFileTest::cleanup() { window_.reset(); }
+void ReplayFileTest::cleanup() {
+    closeWindow();
+    dir_.reset();
+}
 
 QByteArray ReplayFileTest::playAndSave(const QString& path) {
     window_->advance(700);
@@ -156,7 +160,7 @@ QByteArray ReplayFileTest::playAndSave(const QString& path) {
 }
 
 void ReplayFileTest::savedGamePlaysBackTheSame() {
-    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("game.dulmar"));
     const QByteArray played = playAndSave(path);
     QVERIFY(window_->replayErrors.isEmpty());
     QVERIFY(fileText(path).startsWith("dulmar-replay 1\nrules 1\n"));
@@ -204,7 +208,7 @@ void ReplayFileTest::replayShowsAndAnswersItsEndBox() {
     window_->advance(800);
     window_->endBoxClosed();
     window_->advance(500);
-    const QString path = dir_.filePath(QStringLiteral("lost.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("lost.dulmar"));
     window_->replayPath = path;
     trigger(window_.get(), "mnuSaveReplay");
     QVERIFY(fileText(path).contains("\nbox "));
@@ -222,7 +226,7 @@ void ReplayFileTest::replayShowsAndAnswersItsEndBox() {
 }
 
 void ReplayFileTest::newGameEndsTheReplay() {
-    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("game.dulmar"));
     playAndSave(path);
     QVERIFY(window_->openReplay(path));
     window_->advance(2500);
@@ -277,14 +281,14 @@ void ReplayFileTest::badFilesAreOneMessage_data() {
 void ReplayFileTest::badFilesAreOneMessage() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    QString path = dir_.filePath(QStringLiteral("bad\x1b[31m.dulmar"));
+    QString path = dir_->filePath(QStringLiteral("bad\x1b[31m.dulmar"));
     if (bytes == "missing") {
-        path = dir_.filePath(QStringLiteral("nothing-here.dulmar"));
+        path = dir_->filePath(QStringLiteral("nothing-here.dulmar"));
     } else if (bytes == "folder") {
-        path = dir_.filePath(QStringLiteral("folder.dulmar"));
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.dulmar")));
+        path = dir_->filePath(QStringLiteral("folder.dulmar"));
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("folder.dulmar")));
     } else if (bytes == "fifo") {
-        path = dir_.filePath(QStringLiteral("fifo.dulmar"));
+        path = dir_->filePath(QStringLiteral("fifo.dulmar"));
         QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (bytes == "device") {
         path = QStringLiteral("/dev/zero");
@@ -318,7 +322,7 @@ void ReplayFileTest::badFilesAreOneMessage() {
 }
 
 void ReplayFileTest::noReplayWhileTheEndBoxIsOpen() {
-    const QString path = dir_.filePath(QStringLiteral("game.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("game.dulmar"));
     QVERIFY(writeFile(path, "dulmar-replay 1\nrules 1\naim 700 160 440\nshot 700\nend 3000\n"));
     window_->holdBoxes = true;
     window_->shootFrom(0, 150);
@@ -333,7 +337,7 @@ void ReplayFileTest::noReplayWhileTheEndBoxIsOpen() {
 }
 
 void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
-    window_->replayPath = dir_.filePath(QStringLiteral("no-such-folder/game.dulmar"));
+    window_->replayPath = dir_->filePath(QStringLiteral("no-such-folder/game.dulmar"));
     trigger(window_.get(), "mnuSaveReplay");
     QCOMPARE(window_->replayErrors.size(), 1);
     QVERIFY2(
@@ -349,13 +353,13 @@ void ReplayFileTest::aGameTooLongToReadIsNotSaved() {
     const QByteArray line = "line 10 20 30 40 ff0000\n";
     while (text.size() + line.size() + 8 < static_cast<int>(kReplayMaxBytes)) text += line;
     text += "end 10\n";
-    const QString path = dir_.filePath(QStringLiteral("long.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("long.dulmar"));
     QVERIFY(writeFile(path, text));
     QVERIFY(window_->openReplay(path));
     playToTheEnd();
     // An aim and a shot take it past the bound.
     window_->shootFrom(150, 150);
-    const QString saved = dir_.filePath(QStringLiteral("long-game.dulmar"));
+    const QString saved = dir_->filePath(QStringLiteral("long-game.dulmar"));
     window_->replayPath = saved;
     trigger(window_.get(), "mnuSaveReplay");
     QCOMPARE(window_->replayErrors.size(), 1);
@@ -369,7 +373,7 @@ void ReplayFileTest::aGameTooLongToReadIsNotSaved() {
 // window plays and paints them all the same (under the sanitizers, no
 // float converted out of an int's range).
 void ReplayFileTest::placesFarOffTheTableAreDrawn() {
-    const QString path = dir_.filePath(QStringLiteral("far.dulmar"));
+    const QString path = dir_->filePath(QStringLiteral("far.dulmar"));
     QVERIFY(writeFile(path,
                       "dulmar-replay 1\nrules 1\n"
                       "line 3000000000 -3000000000 160 440 ffffff\n"
@@ -453,7 +457,7 @@ void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
     QFETCH(QString, device);
     QFETCH(int, aims);
     QFETCH(QString, reason);
-    QString folder = dir_.filePath(QStringLiteral("disk-") + QString::fromLatin1(QTest::currentDataTag()));
+    QString folder = dir_->filePath(QStringLiteral("disk-") + QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(folder));
     if (device == QLatin1String("tmpfs") && !mountSmallTmpfs(folder))
         QSKIP("cannot mount a tmpfs here (needs root and a mount namespace)");

@@ -1,7 +1,7 @@
 // Helpers shared by the widget tests: the literal values every test checks
-// against, a main window on a clock the test drives, the shot, the helper
-// for modal dialogs, pixels of a grabbed image, and a recorder of the areas
-// a widget paints.
+// against, a main window on a clock the test drives, the shot, the fixture
+// that makes a fresh one for each test, the helper for modal dialogs, pixels of a grabbed image, and a
+// recorder of the areas a widget paints.
 #pragma once
 
 #include <QApplication>
@@ -16,11 +16,13 @@
 #include <QRegion>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "shell/main_window.h"
 #include "shell/table_view.h"
@@ -93,6 +95,29 @@ public:
     QStringList replayErrors;
     std::function<void(const QString&, const QString&)> realShowEndBox;
     std::function<void()> realCloseEndBox;
+};
+
+// The fixture of a test class (also a QObject) that plays on a fresh window
+// in every test: its init() does QVERIFY(openWindow()), its cleanup()
+// closeWindow(), so that no state leaks from one test into the next.
+class WindowFixture {
+protected:
+    // Makes and shows a new window; true once it is exposed.
+    bool openWindow() {
+        window_ = std::make_unique<TestWindow>();
+        window_->show();
+        return QTest::qWaitForWindowExposed(window_.get());
+    }
+    void closeWindow() { window_.reset(); }
+    // True once the window has the keyboard focus.
+    bool activateWindow() {
+        window_->activateWindow();
+        return QTest::qWaitForWindowActive(window_.get());
+    }
+    Game& game() { return window_->game(); }
+    TableView* table() { return window_->table(); }
+
+    std::unique_ptr<TestWindow> window_;
 };
 
 // Runs inspect on the next modal widget as soon as it is up. inspect must
@@ -168,3 +193,4 @@ using dulmar::testing::PaintRecorder;
 using dulmar::testing::rgbText;
 using dulmar::testing::TestWindow;
 using dulmar::testing::whenModal;
+using dulmar::testing::WindowFixture;

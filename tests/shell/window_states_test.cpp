@@ -29,7 +29,7 @@ constexpr Qt::WindowFlags kResizing = Qt::WindowMaximizeButtonHint | Qt::WindowM
 
 }  // namespace
 
-class WindowStatesTest : public QObject {
+class WindowStatesTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -40,18 +40,11 @@ private slots:
     void maximizeIsRefused();
     void dialogsOfferNoMaximizeAndAreTransient_data();
     void dialogsOfferNoMaximizeAndAreTransient();
-
-private:
-    std::unique_ptr<TestWindow> window_;
 };
 
-void WindowStatesTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void WindowStatesTest::init() { QVERIFY(openWindow()); }
 
-void WindowStatesTest::cleanup() { window_.reset(); }
+void WindowStatesTest::cleanup() { closeWindow(); }
 
 void WindowStatesTest::windowHasAFixedSize() {
     QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));

@@ -73,7 +73,7 @@ void pressKey(QWidget* window, Qt::Key key) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -105,7 +105,6 @@ private slots:
     void doubleClickThroughRealMouseEvents();
     void ballTimers_data();
     void ballTimers();
-    void newPeriodKeepsTheTickAlreadyDue();
     void messageBox();
     void gameEndsBehindTheInstructions();
     void movingBallRepaintsOnlyItsAreas();
@@ -115,25 +114,11 @@ private:
     T* control(const char* name) {
         return window_->centralWidget()->findChild<T*>(QLatin1String(name));
     }
-    TableView* table() { return control<TableView>("PicBk"); }
-    void activate();
-    Game& game() { return window_->game(); }
-
-    std::unique_ptr<TestWindow> window_;
 };
 
-void WindowTest::init() {
-    window_ = std::make_unique<TestWindow>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void WindowTest::init() { QVERIFY(openWindow()); }
 
-void WindowTest::cleanup() { window_.reset(); }
-
-void WindowTest::activate() {
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
+void WindowTest::cleanup() { closeWindow(); }
 
 void WindowTest::windowFrame() {
     QMenuBar* bar = window_->menuBar();
@@ -351,7 +336,7 @@ void WindowTest::f2Reracks() {
     game().setBallVisible(9, false);
     window_->present();
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 1"));
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F2);
 
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Shots : 0"));
@@ -444,7 +429,7 @@ void WindowTest::instructionsDialog() {
         }
         qobject_cast<QDialog*>(modal)->accept();
     });
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
 
     QVERIFY2(dialog.isNull(), "the dialog outlives its closing");
@@ -497,7 +482,7 @@ void WindowTest::dialogClosesWith() {
             pressKey(modal, Qt::Key(key));
         },
         &leftOpen);
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
     QCOMPARE(order, tabsFirst);
     QVERIFY2(!leftOpen, "the key did not close the dialog");
@@ -514,7 +499,7 @@ void WindowTest::typedTextIsGoneAtNextOpening() {
     };
     for (int opening = 0; opening < 2; ++opening) {
         whenModal(typeAndClose);
-        activate();
+        QVERIFY(activateWindow());
         pressKey(window_.get(), Qt::Key_F1);
     }
     const QString line1 = QStringLiteral(" There are many versions of dulmar or billiard games.");
@@ -620,62 +605,44 @@ void WindowTest::doubleClickThroughRealMouseEvents() {
 
 void WindowTest::ballTimers_data() {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<bool>("running");
-    QTest::addColumn<int>("period");
-    // E enable, D disable, Pn set the period to n ms.
-    QTest::newRow("enabled with period 0 never runs") << "E" << false << 0;
-    QTest::newRow("period given while disabled waits") << "P20" << false << 20;
-    QTest::newRow("period given while enabled starts") << "E P20" << true << 20;
-    QTest::newRow("enabled with a period starts") << "P20 E" << true << 20;
-    QTest::newRow("disabled keeps its period") << "P20 E D" << false << 20;
-    QTest::newRow("enabled again runs again") << "P20 E D E" << true << 20;
-    QTest::newRow("period 0 stops a running timer") << "P20 E P0" << false << 0;
-    QTest::newRow("and a new period restarts it") << "P20 E P0 P20" << true << 20;
-    QTest::newRow("enabling twice is harmless") << "P20 E E" << true << 20;
+    QTest::addColumn<int>("wait");  // -1: the clock stays unarmed
+    // On ball n: nE enable, nD disable, nPm set the period to m ms;
+    // Wm moves the clock on by m ms.
+    QTest::newRow("no timer") << "" << -1;
+    QTest::newRow("enabled with period 0") << "4E" << -1;
+    QTest::newRow("a period, disabled") << "4P20" << -1;
+    QTest::newRow("one running") << "4P20 4E" << 20;
+    QTest::newRow("period 0 stops the last one") << "4P20 4E 4P0" << -1;
+    QTest::newRow("disabled, the last one") << "4P20 4E 4D" << -1;
+    QTest::newRow("lower ball due first") << "7P50 7E 4P20 4E" << 20;
+    QTest::newRow("higher ball due first") << "4P50 4E W10 7P20 7E" << 20;
+    QTest::newRow("the first one disabled") << "4P50 4E W10 7P20 7E 7D" << 40;
 }
 
-// The window's one ball clock runs exactly while some ball timer can fire,
-// and is due when the first of them is.
+// The window's one ball clock, a precise timer, is armed exactly while
+// some ball timer can fire, for the first due moment.
 void WindowTest::ballTimers() {
     QFETCH(QString, steps);
-    QFETCH(bool, running);
-    QFETCH(int, period);
-    constexpr int ball = 4;
-    bool enabled = false;
+    QFETCH(int, wait);
     window_->now = 1000;
     window_->runDueTicks();
-    for (const QString& step : steps.split(QLatin1Char(' '))) {
-        if (step == QLatin1String("E")) enabled = true;
-        if (step == QLatin1String("D")) enabled = false;
-        if (step == QLatin1String("E") || step == QLatin1String("D")) game().setTimerEnabled(ball, enabled);
-        if (step.startsWith(QLatin1Char('P'))) game().setTimerPeriod(ball, step.mid(1).toInt());
+    for (const QString& step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step.startsWith(QLatin1Char('W'))) {
+            window_->advance(step.mid(1).toInt());
+            continue;
+        }
+        const int ball = step.left(1).toInt();
+        const QChar what = step.at(1);
+        if (what == QLatin1Char('E') || what == QLatin1Char('D'))
+            game().setTimerEnabled(ball, what == QLatin1Char('E'));
+        if (what == QLatin1Char('P')) game().setTimerPeriod(ball, step.mid(2).toInt());
     }
     window_->present();
     auto* clock = window_->findChild<QTimer*>(QStringLiteral("ballClock"));
     QVERIFY(clock);
     QCOMPARE(clock->timerType(), Qt::PreciseTimer);
-    QCOMPARE(clock->isActive(), running);
-    QCOMPARE(game().timer(ball).enabled, enabled);
-    QCOMPARE(game().timer(ball).periodMs, period);
-    if (running) {
-        QCOMPARE(game().nextDueOnFrontEndClock(), 1000 + period);
-        QVERIFY(clock->remainingTime() <= period);
-    }
-}
-
-// A running ball given a new period keeps the tick already due; the new
-// period counts from that tick.
-void WindowTest::newPeriodKeepsTheTickAlreadyDue() {
-    constexpr int ball = 4;
-    game().setTimerPeriod(ball, 20);
-    game().setTimerEnabled(ball, true);
-    window_->advance(10);
-    game().setTimerPeriod(ball, 40);
-    window_->present();
-    QCOMPARE(game().nextDueOnFrontEndClock(), 20);
-    window_->advance(10);
-    QCOMPARE(game().state().moveTicks(ball), 1);
-    QCOMPARE(game().nextDueOnFrontEndClock(), 60);
+    QCOMPARE(clock->isActive(), wait >= 0);
+    if (wait >= 0) QCOMPARE(clock->interval(), wait);
 }
 
 // Unreplaced, the rules' message box is a plain Qt one: no icon, one OK
@@ -765,7 +732,7 @@ void WindowTest::gameEndsBehindTheInstructions() {
         whiteLeft = game().ball(1).left;
         qobject_cast<QDialog*>(modal)->accept();
     });
-    activate();
+    QVERIFY(activateWindow());
     pressKey(window_.get(), Qt::Key_F1);
     QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: Please try again!")});
     QVERIFY(stillOpen);
