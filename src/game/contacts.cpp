@@ -6,10 +6,6 @@
 
 namespace dulmar {
 
-namespace {
-constexpr double kContactDistance = 17;  // the balls' diameter
-}
-
 // The lower-numbered ball's tick always tests a pair; the higher-numbered
 // ball's tick tests it only while the lower one's timer is stopped, so two
 // running balls register their contact once per tick of the lower ball.
@@ -34,7 +30,7 @@ void Game::checkContacts(int n) {
         const double dx = s_.pairDX[i];
         const double dy = s_.pairDY[i];
         s_.pairDist[i] = toSingle(std::sqrt(dx * dx + dy * dy));
-        if (!(s_.pairDist[i] <= kContactDistance)) continue;
+        if (!(s_.pairDist[i] <= table::kContactDistance)) continue;
         if (m < n && timer(m).enabled) continue;
 
         s_.damping = saturatingIncrement(s_.damping);

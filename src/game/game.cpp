@@ -9,22 +9,6 @@ namespace dulmar {
 
 namespace {
 
-// Ball 1 (white) 104 pixels below the black ball, and the nine object balls
-// in a tilted three-by-three block: neighbours are sqrt(320) apart, just
-// over the contact distance, so a fresh rack never touches.
-constexpr std::array<std::array<float, 2>, kBalls> kRack{{
-    {152, 360},
-    {128, 264},
-    {160, 280},
-    {144, 232},
-    {176, 248},
-    {152, 256},
-    {144, 272},
-    {136, 248},
-    {168, 264},
-    {160, 240},
-}};
-
 constexpr std::uint32_t kCueLineColour = 0xFFFFFF;
 
 }  // namespace
@@ -96,7 +80,7 @@ void Game::newGame() {
     for (auto& row : s_.pocketFlags) row.fill(0);
     writeInstructions();
     for (int n = 1; n <= kBalls; ++n) {
-        moveBall(n, kRack[idx(n)][0], kRack[idx(n)][1]);
+        moveBall(n, table::kRack[idx(n)].left, table::kRack[idx(n)].top);
         setBallVisible(n, true);
     }
     s_.shotCount = 0;
@@ -129,12 +113,13 @@ void Game::shoot() {
     // down to a whole number (floor, also for negative values).
     const double bx = s_.ballX(kCueBall);
     const double by = s_.ballY(kCueBall);
-    s_.velX(kCueBall) = toSingle(std::floor((bx + 8.5 - s_.mouseX) / 5));
-    s_.velY(kCueBall) = toSingle(std::floor((by + 8.5 - s_.mouseY) / 5));
+    s_.velX(kCueBall) = toSingle(std::floor((bx + table::kBallCentre - s_.mouseX) / 5));
+    s_.velY(kCueBall) = toSingle(std::floor((by + table::kBallCentre - s_.mouseY) / 5));
     // Signed on purpose: any shot up and to the left counts as weak.
     if (s_.velX(kCueBall) < 10 && s_.velY(kCueBall) < 10) s_.damping = 2;
 
-    drawLine(s_.mouseX, s_.mouseY, toSingle(bx + 8.5), toSingle(by + 8.5), kCueLineColour);
+    drawLine(s_.mouseX, s_.mouseY, toSingle(bx + table::kBallCentre), toSingle(by + table::kBallCentre),
+             kCueLineColour);
     wakeBall(kCueBall);
 }
 

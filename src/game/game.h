@@ -18,11 +18,13 @@
 
 #include "game/input.h"
 #include "game/numeric.h"
+#include "motion/table.h"
 
 namespace dulmar {
 
-inline constexpr int kBalls = 10;
-inline constexpr int kPockets = 6;
+// A ball for each place in the rack, a pocket for each parking point.
+inline constexpr int kBalls = static_cast<int>(table::kRack.size());
+inline constexpr int kPockets = static_cast<int>(table::kParking.size());
 inline constexpr int kCueBall = 1;
 inline constexpr int kBlackBall = 6;
 // Ball 5's snapshot is kept in whole pixels, as two 16-bit integers.
@@ -38,8 +40,8 @@ inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
 inline constexpr char kEndBoxTitle[] = "Dulmar";
 // The table picture, in the pixels positions are given in.
-inline constexpr int kTablePictureWidth = 315;
-inline constexpr int kTablePictureHeight = 464;
+inline constexpr int kTablePictureWidth = table::kPictureWidth;
+inline constexpr int kTablePictureHeight = table::kPictureHeight;
 
 // Index of the unordered pair {a, b}, a < b, in the order (1,2), (1,3), ...,
 // (1,10), (2,3), ..., (9,10).

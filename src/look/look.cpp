@@ -6,10 +6,6 @@
 
 #include "game/game.h"
 
-// The table picture is the one the rules place balls and aims on.
-static_assert(dulmar::look::kTableWidth == dulmar::kTablePictureWidth &&
-              dulmar::look::kTableHeight == dulmar::kTablePictureHeight);
-
 namespace dulmar::look {
 
 namespace {
@@ -48,7 +44,7 @@ bool onClothOutline(double x, double y) {
 
 // The black ball's outline is dark red; every other one is the window-text
 // colour, black on the standard scheme.
-constexpr std::array<BallLook, 10> kBallLooks{{
+constexpr std::array<BallLook, kBalls> kBallLooks{{
     {0xFFFFFF, kBlack, Hatch::None},
     {0x0000FF, kBlack, Hatch::Rising},
     {0xFFFF00, kBlack, Hatch::Falling},
@@ -61,7 +57,7 @@ constexpr std::array<BallLook, 10> kBallLooks{{
     {0xC0C0C0, kBlack, Hatch::None},
 }};
 
-constexpr double kBallCentre = 8.5;
+using table::kBallCentre;
 constexpr double kBallRadius = 8;  // the outline pen, 1 wide, is centred on it
 
 void put(Rgba& image, int i, int j, std::uint32_t rgb, std::uint8_t alpha) {
@@ -166,7 +162,7 @@ std::int64_t pictureBytes(int logicalWidth, int logicalHeight, double dpr) {
 }
 
 const BallLook& ballLook(int ball) {
-    return kBallLooks[static_cast<std::size_t>(std::clamp(ball, 1, 10) - 1)];
+    return kBallLooks[static_cast<std::size_t>(std::clamp(ball, 1, kBalls) - 1)];
 }
 
 Rgba tablePicture(double requested) {

@@ -12,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "motion/table.h"
+
 namespace dulmar::look {
 
-inline constexpr int kTableWidth = 315;
-inline constexpr int kTableHeight = 464;
-inline constexpr int kBallSize = 17;
+// The table picture is the one the rules place balls and aims on.
+inline constexpr int kTableWidth = table::kPictureWidth;
+inline constexpr int kTableHeight = table::kPictureHeight;
+inline constexpr int kBallSize = table::kBallSize;
 
 inline constexpr std::uint32_t kBlack = 0x000000;
 inline constexpr std::uint32_t kMaroon = 0x800000;

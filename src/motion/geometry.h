@@ -1,48 +1,17 @@
-// The table as the balls see it: cushion lines, cushion segments, pocket
-// zones and parking points, in table-picture pixels. A position (L, T) is a
-// ball's left and top. Every pixel constant of the table lives here, and
-// every test here is a pure function of a position.
+// The table as the balls see it: which cushion or pocket zone a position
+// touches, where a pocketed ball is parked, and a position pulled back onto
+// the cushions. The numbers are the table's own (motion/table.h); every
+// test here is a pure function of a position.
 #pragma once
 
 #include <array>
+#include <cstddef>
+
+#include "motion/table.h"
 
 namespace dulmar {
 
-struct Point {
-    float left;
-    float top;
-};
-
 namespace table {
-// Cushion lines: the left or top a ball has when it touches that cushion.
-inline constexpr double kTopLine = 48;
-inline constexpr double kBottomLine = 408;
-inline constexpr double kLeftLine = 40;
-inline constexpr double kRightLine = 256;
-// Open spans of the cushion segments (both ends belong to the pockets).
-inline constexpr double kEndSpanLow = 48;  // top and bottom cushions: 48 < L < 252
-inline constexpr double kEndSpanHigh = 252;
-inline constexpr double kUpperSpanLow = 52;  // upper side cushions: 52 < T < 220
-inline constexpr double kUpperSpanHigh = 220;
-inline constexpr double kLowerSpanLow = 238;  // lower side cushions: 238 < T < 404
-inline constexpr double kLowerSpanHigh = 404;
-// Pocket zones (every bound inclusive, no outer bound).
-inline constexpr double kCornerLeft = 48;  // corner pockets: L <= 48 or L >= 252
-inline constexpr double kCornerRight = 252;
-inline constexpr double kCornerTop = 52;  // ... and T <= 52 or T >= 404
-inline constexpr double kCornerBottom = 404;
-inline constexpr double kMiddleTop = 220;     // middle pockets: 220 <= T <= 238
-inline constexpr double kMiddleBottom = 238;  // ... and L <= 40 or L >= 256
-
-inline constexpr std::array<Point, 6> kParking{{
-    {32, 40},
-    {264, 40},
-    {26, 226},
-    {270, 222},
-    {32, 416},
-    {264, 416},
-}};
-
 constexpr bool inEndSpan(double left) { return kEndSpanLow < left && left < kEndSpanHigh; }
 constexpr bool inUpperSpan(double top) { return kUpperSpanLow < top && top < kUpperSpanHigh; }
 constexpr bool inLowerSpan(double top) { return kLowerSpanLow < top && top < kLowerSpanHigh; }

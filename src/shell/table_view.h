@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "game/game.h"
+#include "look/look.h"
 
 namespace dulmar {
 
 class TableView : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kBorder = 2;
-    static constexpr int kLinePenWidth = 2;
+    static constexpr int kBorder = look::kTableBorder;
+    static constexpr int kLinePenWidth = look::kLinePenWidth;
 
     explicit TableView(const Table& table, QWidget* parent = nullptr);
 

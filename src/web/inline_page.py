@@ -2,18 +2,22 @@
 pictures of the table as the game starts: the browser has all it needs to
 draw the window, the rack on its table, from the HTML alone, before any
 other file has come or any script has run. The page's policy allows that
-one style block by its hash, and no other.
+one style block by its hash, and no other. The table's canvas is given
+the picture's size from the layout that LAYOUT_JS (the page's calls built
+for Node) prints, so that the HTML holds no size of its own.
 
-    python3 inline_page.py HTML_IN STYLE PICTURE_DIR HTML_OUT
+    python3 inline_page.py HTML_IN STYLE PICTURE_DIR HTML_OUT NODE LAYOUT_JS
 """
 
 import base64
 import hashlib
+import json
 import os
 import re
+import subprocess
 import sys
 
-html_in, style_path, picture_dir, html_out = sys.argv[1:5]
+html_in, style_path, picture_dir, html_out, node, layout_js = sys.argv[1:7]
 
 with open(style_path, encoding="utf-8") as f:
     style = f.read()
@@ -39,6 +43,12 @@ if html.count(link) != 1 or html.count(policy) != 1:
 html = re.sub(r"[ \t]*<!--.*?-->\n?", "", html, flags=re.S)
 digest = base64.b64encode(hashlib.sha256(style.encode("utf-8")).digest()).decode("ascii")
 html = html.replace(policy, "style-src 'sha256-%s'" % digest).replace(link, "<style>%s</style>" % style)
+
+layout = json.loads(subprocess.run([node, layout_js], check=True, stdout=subprocess.PIPE, text=True).stdout)
+canvas = '<canvas data-size="tablePicture">'
+if html.count(canvas) != 1:
+    sys.exit("inline_page.py: %s has not one %s" % (html_in, canvas))
+html = html.replace(canvas, '<canvas width="%d" height="%d">' % tuple(layout["tablePicture"]))
 
 with open(html_out, "w", encoding="utf-8") as f:
     f.write(html)
