@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "game/numeric.h"
+#include "motion/table.h"
 
 namespace dulmar {
 
 namespace {
 
-constexpr float kBallCentre = 8.5f;
+// As a float: the aim point is kept in floats.
+constexpr float kBallCentre = static_cast<float>(table::kBallCentre);
 
 }  // namespace
 
