@@ -22,9 +22,14 @@ huge = '--huge' in sys.argv[3:]
 failures = []
 
 
-def run(args=(), script='', **kw):
+def run(args=(), script='', timeout=30, **kw):
     return subprocess.run([sim, *args], input=script.encode(), capture_output=True,
-                          timeout=30, **kw)
+                          timeout=timeout, **kw)
+
+
+# A day of rolling balls is millions of ticks: seconds in a release build,
+# a minute or more under the sanitizers.
+DAY = 900
 
 
 def expect(name, ok, detail):
@@ -169,7 +174,7 @@ with tempfile.TemporaryDirectory() as tmp:
             ('2^53 ms after the game-end box', b'dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\n'
                                                b'end 9007199254740992\n',
              '{"time": 9007199254740992, "ShotCount": 1,')]:
-        expect_run('--replay plays %s' % name, run(['--replay', replay_file('long.dulmar', text)]), 0,
+        expect_run('--replay plays %s' % name, run(['--replay', replay_file('long.dulmar', text)], timeout=DAY), 0,
                    err='', out_start=start)
 
     big = replay_file('big.dulmar', b'dulmar-replay 1\nrules 1\n' + b'x' * (10 << 20))
@@ -201,7 +206,7 @@ with tempfile.TemporaryDirectory() as tmp:
             ('balls that roll for ever', ['--replay', replay_file('forever.dulmar', forever)], 2,
              'dulmar-sim: the balls still roll a day after the record at 0 ms: --replay plays at most '
              '86400000 ms of rolling from one record to the next\n')]:
-        expect_run('--replay with %s is one line and status %d' % (name, status), run(args), status,
+        expect_run('--replay with %s is one line and status %d' % (name, status), run(args, timeout=DAY), status,
                    out='', err=err)
 
 # --- Memory -----------------------------------------------------------------
