@@ -176,8 +176,6 @@ class _ByTimeHandler(ps.browsers.http.server.SimpleHTTPRequestHandler):
         pass
 
 
-@ps.chromium_only("in Firefox the worker's fresh copy of sw.js does not reach the browser's own check of it, "
-                  "which still takes the old one: there the new build does not show yet")
 def check_new_build_past_not_modified(page, sim):
     """A new build whose files keep their sizes and times, served by a
     server that answers by the files' times, shows at the visit after next."""
