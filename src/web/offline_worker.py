@@ -20,6 +20,12 @@ def main():
     with open(template) as f:
         text = f.read()
     text = text.replace("@HASH@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(files))
+    # Shipped without the comments and indentation that are for its readers,
+    # as the page's scripts are (strip_script.py).
+    if any(line.count("`") % 2 for line in text.splitlines()):
+        sys.exit("offline_worker.py: %s has a template literal over several lines" % template)
+    text = "".join(line.strip() + "\n" for line in text.splitlines()
+                   if line.strip() and not line.strip().startswith("//"))
     with open(os.path.join(web_dir, "sw.js"), "w") as f:
         f.write(text)
 
