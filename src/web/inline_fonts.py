@@ -61,6 +61,9 @@ def places(layout):
            # rounds in CSS): the table's picture is sharp from the first paint.
            '.window { left: max(16px, round(down, 50%% - %gpx, 1px)); top: max(16px, round(down, 50vh - %gpx, 1px)); }'
            % (width / 2, height / 2),
+           # Its size too, not only its contents': a first paint that comes
+           # while the document is still being read shows the whole window.
+           '.window { width: %dpx; height: %dpx; }' % (width, height),
            '.client { width: %dpx; height: %dpx; }' % (cw, ch),
            '[data-name="PicBk"] { %s }' % box(layout['table']),
            '[data-name="PicBk"] > canvas, [data-name="PicBk"] .rack { width: %dpx; height: %dpx; }'

@@ -987,6 +987,9 @@
     line.setAttribute("role", "alert");
     line.textContent = "This browser cannot run Dulmar: it needs WebAssembly.";
     win.replaceChildren(line);
+    // As large as the line, not the game's window.
+    win.style.width = "auto";
+    win.style.height = "auto";
     win.style.left = `${Math.max(16, Math.floor((document.documentElement.clientWidth - win.offsetWidth) / 2))}px`;
     win.style.top = `${Math.max(16, Math.floor((window.innerHeight - win.offsetHeight) / 2))}px`;
   }
