@@ -488,15 +488,20 @@ TEST(Session, AReplaySaysWhenItsNextRecordFallsDue) {
 constexpr char kLostAndAnswered[] =
     "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 3000\nend 3000\n";
 
+// The same game played live, on time, to its box; the box answered at 3,000.
+void loseAndAnswer(Session& s) {
+    s.play(Input::aim(500, 90, 416));
+    s.play(Input::shoot(520));
+    for (std::int64_t t = 520; t <= 2900; t += 10) s.play(Input::time(t));
+    ASSERT_TRUE(s.game().endBoxOpen());
+    s.play(Input::endBoxClosed(3000));
+}
+
 // The game a replay's box begins is as fresh as one a player's box begins:
 // the first arrow press starts below the white ball.
 TEST(Session, AReplaysBoxBeginsAFreshGameForTheKeys) {
     Session live;
-    live.play(Input::aim(500, 90, 416));
-    live.play(Input::shoot(520));
-    for (std::int64_t t = 520; t <= 2900; t += 10) live.play(Input::time(t));
-    ASSERT_TRUE(live.game().endBoxOpen());
-    live.play(Input::endBoxClosed(3000));
+    ASSERT_NO_FATAL_FAILURE(loseAndAnswer(live));
     ASSERT_TRUE(live.moveAim(0, 1, 3100));
 
     Session s;
@@ -513,10 +518,7 @@ TEST(Session, AReplaysBoxBeginsAFreshGameForTheKeys) {
 // meanwhile is the game from then on.
 TEST(Session, AReplayOpenedAfterAnEndedGameIsTheOneSaved) {
     Session s;
-    s.play(Input::aim(500, 90, 416));
-    s.play(Input::shoot(520));
-    for (std::int64_t t = 520; t <= 2900; t += 10) s.play(Input::time(t));
-    s.play(Input::endBoxClosed(3000));
+    ASSERT_NO_FATAL_FAILURE(loseAndAnswer(s));
     ASSERT_EQ(s.recording().records.size(), 3u) << "the ended game";
     const Recording other = readBack("dulmar-replay 1\nrules 1\naim 500 200 400\nshot 900\nend 2000\n");
     s.startReplay(other, 5000);

@@ -399,7 +399,7 @@ def check_rack_before_the_script(page, sim):
 
 def check_only_the_pages_calls(page, sim):
     """Every compiled call of the shipped module is one page.js makes: no
-    measuring hook (such as the benchmark's dm_kick) ships."""
+    measuring hook (such as the benchmark's dm_keep_rolling) ships."""
     page.load()
     calls = page.b.evaluate("(() => { const made = DulmarModule(); return Promise.resolve(made.ready ?? made)"
                             ".then(m => Object.keys(m).filter(k => /^_dm_/.test(k))); })()", await_promise=True)
