@@ -53,6 +53,7 @@ void Game::tickBall(int n) {
             setText(TextId::Info, "The white ball is gone!!! ");
             setText(TextId::Info, text(TextId::Info) + "Click OK to start a new game.");
             openEndBox("Please try again!");
+            happened(Event::Kind::Lost);
             return;
         }
         if (s_.pocketFlag(n, p) != 0) continue;
@@ -62,14 +63,17 @@ void Game::tickBall(int n) {
         s_.ballsLeft = saturatingDecrement(s_.ballsLeft);
         writeBallsLeft();
         s_.pocketFlag(n, p) = 1;
+        happened(Event::Kind::BallSunk, n, s_.ballsLeft);
         if (n == kBlackBall) {
             setText(TextId::Info, "The black ball is gone!!! ");
             setText(TextId::Info,
                     text(TextId::Info) + "Select New Game from the menu or press F2 to start a new game.");
             if (s_.ballsLeft == 0) {
                 openEndBox("You Won!!!");
+                happened(Event::Kind::Won, 0, s_.shotCount);
                 return;
             }
+            happened(Event::Kind::BlackSunkEarly, n);
         }
     }
 

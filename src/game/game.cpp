@@ -106,6 +106,7 @@ void Game::shoot() {
     s_.damping = 1;
     s_.shotCount = saturatingIncrement(s_.shotCount);
     writeShots();
+    happened(Event::Kind::Shot, 0, s_.shotCount);
 
     s_.setBallX(kCueBall, ball(kCueBall).left);
     s_.setBallY(kCueBall, ball(kCueBall).top);

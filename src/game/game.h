@@ -14,8 +14,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "game/events.h"
 #include "game/input.h"
 #include "game/numeric.h"
 #include "motion/table.h"
@@ -182,6 +184,9 @@ public:
         changes_ = {};
         return c;
     }
+    // What happened since the last call, oldest first, and forgets it.
+    std::vector<Event> takeEvents() { return std::exchange(events_, {}); }
+    bool hasEvents() const { return !events_.empty(); }
 
     // --- Input on a front end's clock, the one way a front end plays:
     // runs every tick due by the record's moment (as advanceTo does, with a
@@ -277,6 +282,7 @@ private:
         endBoxText_ = text;
         changes_.endBoxOpened = true;
     }
+    void happened(Event::Kind kind, int ball = 0, int count = 0) { events_.push_back({kind, ball, count}); }
     void dropDueTicks(std::int64_t until);
     static std::uint64_t newLinesGeneration();
     void endShownCourse(const Input& in);
@@ -285,6 +291,7 @@ private:
     Table table_;
     std::array<BallTimer, kBalls> timers_{};
     Changes changes_;
+    std::vector<Event> events_;
     const char* endBoxText_ = nullptr;
     std::uint64_t linesGeneration_ = newLinesGeneration();
     std::uint64_t gamesBegun_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/numeric.h"
 #include "motion/table.h"
@@ -34,24 +35,120 @@ void Session::noteAim(const Input& in, std::uint64_t gamesBefore) {
 }
 
 bool Session::play(const Input& in) {
-    if (replay_) {
-        advanceReplay(in.ms);
-    }
+    bool taken = true;
+    if (replay_) advanceReplay(in.ms);
     if (replay_) {
         switch (in.kind) {
-            case Input::Kind::Time: return true;
+            case Input::Kind::Time: break;
             case Input::Kind::Aim:
-            case Input::Kind::Shoot: return false;
-            case Input::Kind::NewGame: break;
+            case Input::Kind::Shoot: taken = false; break;
+            case Input::Kind::NewGame: finishReplay(in.ms); break;
             case Input::Kind::EndBoxClosed:
-                if (!game_.endBoxOpen()) return false;
+                if (game_.endBoxOpen())
+                    finishReplay(in.ms);
+                else
+                    taken = false;
                 break;
         }
-        finishReplay(in.ms);
     }
-    if (in.kind == Input::Kind::Aim) keyAim_ = false;
-    applyLive(in);
+    if (taken && !replay_) {
+        if (in.kind == Input::Kind::Aim) keyAim_ = false;
+        applyLive(in);
+    }
+    // The box a replay waited for is answered (by the player, or by the
+    // replay that played meanwhile): it plays from this moment.
+    if (waitingReplay_ && !game_.endBoxOpen()) {
+        Recording next = std::move(*waitingReplay_);
+        waitingReplay_.reset();
+        beginReplay(next, in.ms);
+    }
+    return taken;
+}
+
+bool Session::answerEndBox(std::uint64_t id, std::int64_t frontEndMs) {
+    // Brought up to the answer's moment first: a replay may have answered
+    // this box meanwhile.
+    play(Input::time(frontEndMs));
+    if (id == 0 || id != endBoxId()) return false;
+    return play(Input::endBoxClosed(frontEndMs));
+}
+
+namespace {
+
+unsigned keyBit(Key k) { return 1u << static_cast<unsigned>(k); }
+
+}  // namespace
+
+bool Session::keyDown(Key key, bool shift, bool repeat, std::int64_t stamp, std::int64_t frontEndMs,
+                      bool atTable) {
+    const bool held = (heldKeys_ & keyBit(key)) != 0;
+    const bool fresh = !repeat && !held && !(lastRelease_.key == key && lastRelease_.stamp == stamp);
+    heldKeys_ |= keyBit(key);
+    if (!atTable) return false;
+    const int step = shift ? kKeyAimBigStep : kKeyAimStep;
+    switch (key) {
+        case Key::Left: moveAim(-step, 0, frontEndMs); break;
+        case Key::Right: moveAim(step, 0, frontEndMs); break;
+        case Key::Up: moveAim(0, -step, frontEndMs); break;
+        case Key::Down: moveAim(0, step, frontEndMs); break;
+        case Key::Space:
+        case Key::Enter:
+            // A held key never shoots: not the Enter still down from
+            // answering a box, nor Space held through a roll.
+            if (fresh) play(Input::shoot(frontEndMs));
+            break;
+    }
     return true;
+}
+
+void Session::keyUp(Key key, std::int64_t stamp) {
+    heldKeys_ &= ~keyBit(key);
+    lastRelease_ = {key, stamp};
+}
+
+void Session::collectEvents() {
+    if (!game_.hasEvents()) return;
+    std::vector<Event> happened = game_.takeEvents();
+    events_.insert(events_.end(), happened.begin(), happened.end());
+}
+
+std::vector<Event> Session::takeEvents() {
+    collectEvents();
+    return std::exchange(events_, {});
+}
+
+Update Session::takeUpdate() {
+    Update u;
+    u.changes = game_.takeChanges();
+    if (u.changes.endBoxOpened && game_.endBoxOpen()) ++boxSerial_;
+    collectEvents();
+    u.events = !events_.empty();
+
+    const bool shown = keyAimShown();
+    if (shown != markShown_ || (shown && (aimX() != markX_ || aimY() != markY_))) {
+        u.aimMark = true;
+        markShown_ = shown;
+        markX_ = aimX();
+        markY_ = aimY();
+    }
+    if (!shown) {
+        u.tableWords = !words_.empty();
+        words_.clear();
+    } else if (game_.atRest()) {
+        const Ball& white = game_.ball(kCueBall);
+        const std::array<float, 4> from{aimX(), aimY(), white.left, white.top};
+        if (words_.empty() || from != wordsFrom_) {
+            wordsFrom_ = from;
+            std::string words = aimDescription();
+            u.tableWords = words != words_;
+            words_ = std::move(words);
+        }
+    }
+    if (replaying() != replayShown_) {
+        u.replay = true;
+        replayShown_ = replaying();
+    }
+    return u;
 }
 
 bool Session::moveAim(int dx, int dy, std::int64_t frontEndMs) {
@@ -96,12 +193,29 @@ std::string Session::aimDescription() const {
            " the white ball; a shot rolls it " + kRolls[sector];
 }
 
-void Session::startReplay(const Recording& recording, std::int64_t frontEndMs) {
+bool Session::startReplay(const Recording& recording, std::int64_t frontEndMs) {
+    // The box may have opened since the front end's last call.
+    play(Input::time(frontEndMs));
+    if (game_.endBoxOpen()) {
+        waitingReplay_ = recording;
+        return false;
+    }
+    waitingReplay_.reset();
+    beginReplay(recording, frontEndMs);
+    return true;
+}
+
+void Session::beginReplay(const Recording& recording, std::int64_t frontEndMs) {
+    // A replay cut short ends here, and what the game in play did is told
+    // before it goes.
+    if (replay_) finishReplay(frontEndMs);
+    collectEvents();
     game_ = gameFrom(recording.start);
     // A game that ended before is no longer the one to save.
     recorder_ = Recorder{};
     recorder_.begin(game_);
     replay_ = Replay{recording, 0, frontEndMs};
+    events_.push_back({Event::Kind::ReplayBegun});
     keyAim_ = false;
     aimTaken_ = false;
     // A recording that ends at its start is played at once.
@@ -135,6 +249,8 @@ void Session::advanceReplay(std::int64_t frontEndMs) {
 }
 
 void Session::finishReplay(std::int64_t frontEndMs) {
+    collectEvents();
+    events_.push_back({Event::Kind::ReplayEnded});
     replay_.reset();
     game_.continueAt(frontEndMs);
 }

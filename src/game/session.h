@@ -1,17 +1,50 @@
 // A player's session with the game, as every front end runs it: the game,
-// the recording of it kept as it is played, the aim point the keys move,
-// and the replay that may be playing. A front end hands each event over
-// with one call and draws what game().takeChanges() reports.
+// the recording of it kept as it is played, the keys and the aim point
+// they move, the game-end box, and the replay that may be playing or
+// waiting. A front end hands each event over with one call, draws what
+// takeUpdate() reports and announces what takeEvents() gives; it decides
+// no rule of play itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "game/events.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/recording.h"
 
 namespace dulmar {
+
+// The keys the table takes: the arrows aim, Space and Enter shoot.
+enum class Key : std::uint8_t { Left, Right, Up, Down, Space, Enter };
+
+// What a front end is to show since it last took an update: the table's
+// changes, and what the session itself shows.
+struct Update {
+    Changes changes;
+    bool aimMark = false;     // the keys' aim mark appeared, moved or went: keyAimShown(), aimX(), aimY()
+    bool tableWords = false;  // tableWords() changed
+    bool replay = false;      // replaying() changed
+    bool events = false;      // takeEvents() has something
+
+    bool any() const { return changes.any() || aimMark || tableWords || replay || events; }
+
+    // The same as one 32-bit word, after the table's bits; published with
+    // the page's layout.
+    static constexpr int kAimMarkBit = Changes::kEndBoxClosedBit + 1;
+    static constexpr int kTableWordsBit = kAimMarkBit + 1;
+    static constexpr int kReplayBit = kAimMarkBit + 2;
+    static constexpr int kEventsBit = kAimMarkBit + 3;
+    std::uint32_t packed() const {
+        return changes.packed() | std::uint32_t{aimMark} << kAimMarkBit |
+               std::uint32_t{tableWords} << kTableWordsBit | std::uint32_t{replay} << kReplayBit |
+               std::uint32_t{events} << kEventsBit;
+    }
+};
 
 // The aim point that the first arrow press of a game takes: straight below
 // the white ball's centre by this much, a gentle shot (6 pixels a tick,
@@ -45,6 +78,12 @@ public:
     Game& game() { return game_; }
     const Game& game() const { return game_; }
 
+    // What to show since the last call (and forgets it); the table's part
+    // is what game().takeChanges() would have given.
+    Update takeUpdate();
+    // What happened since the last call, oldest first, and forgets it.
+    std::vector<Event> takeEvents();
+
     // A player's event at a moment of the front end's clock. While a replay
     // plays, the table takes no aim or shot (false: ignored); a new game
     // ends the replay, and so does answering its game-end box. Time always
@@ -55,6 +94,33 @@ public:
     // the table picture, and plays it as an aim. The first of a game starts
     // from straight below the white ball instead.
     bool moveAim(int dx, int dy, std::int64_t frontEndMs);
+
+    // --- The keys. A key went down (`atTable`: the table has the focus;
+    // else the press only counts as held, as the Enter that answers a box
+    // does); true where the table takes it. An arrow moves the aim point a
+    // step, kKeyAimBigStep with Shift, and repeats; Space and Enter shoot,
+    // but only on a fresh press: not a repeat, not a key still held, and
+    // not a press at the very moment (`stamp`, the event's own time) of
+    // that key's release, which is how X11 sends a repeat.
+    bool keyDown(Key key, bool shift, bool repeat, std::int64_t stamp, std::int64_t frontEndMs,
+                 bool atTable = true);
+    void keyUp(Key key, std::int64_t stamp);
+    // The keys held now will be released elsewhere (the focus went away).
+    void keysLost() { heldKeys_ = 0; }
+
+    // The table's words for a screen reader: where the keys' aim stands
+    // from the white ball, brought up to date once no ball moves (a rolling
+    // white ball would make them stale at once); "" while the keys hold no
+    // aim, when a front end gives the table's own description.
+    const std::string& tableWords() const { return words_; }
+
+    // --- The game-end box: which one is open (0: none). Each box the game
+    // opens has a number of its own, which the front end gives back when
+    // the player answers it; an answer to a box no longer open (one a
+    // replay answered, whose closing the front end then reports) is
+    // ignored. A replay that waits for the box starts once it is answered.
+    std::uint64_t endBoxId() const { return game_.endBoxOpen() ? boxSerial_ : 0; }
+    bool answerEndBox(std::uint64_t id, std::int64_t frontEndMs);
     // The aim point was last moved by keys: a front end shows it.
     bool keyAimShown() const { return keyAim_ && !replaying(); }
     float aimX() const { return game_.state().mouseX; }
@@ -80,9 +146,12 @@ public:
     // --- Replays.
     Recording recording() const { return recorder_.recording(game_); }
     // Plays `recording` from its start at real speed from this moment of
-    // the front end's clock; the game in play is left.
-    void startReplay(const Recording& recording, std::int64_t frontEndMs);
+    // the front end's clock; the game in play is left. While a game-end box
+    // is open it waits (false) and starts when the box is answered, by the
+    // player or by the replay playing; a later one takes its place.
+    bool startReplay(const Recording& recording, std::int64_t frontEndMs);
     bool replaying() const { return replay_.has_value(); }
+    bool replayWaiting() const { return waitingReplay_.has_value(); }
 
     // When the next thing happens (a tick, or a replay's record), on the
     // front end's clock; kNever when nothing will.
@@ -103,6 +172,9 @@ private:
     // at its end, handing the game to the player.
     void advanceReplay(std::int64_t frontEndMs);
     void finishReplay(std::int64_t frontEndMs);
+    void beginReplay(const Recording& recording, std::int64_t frontEndMs);
+    // Moves the game's events to the session's, in order.
+    void collectEvents();
     Input applyLive(const Input& in);
     // What a record did to the keys' aim: a new game forgets it, an aim
     // takes it. Live and replayed records alike.
@@ -114,6 +186,24 @@ private:
     // An aim was taken in this game (by the pointer or the keys).
     bool aimTaken_ = false;
     std::optional<Replay> replay_;
+    std::optional<Recording> waitingReplay_;
+    std::vector<Event> events_;
+
+    // Keys held down, a bit each, and the last release of a shoot key.
+    unsigned heldKeys_ = 0;
+    struct Release {
+        Key key = Key::Left;
+        std::int64_t stamp = -1;
+    } lastRelease_;
+
+    // What the front end was last told: the box's number, the mark, the
+    // words and what they were worked out from, and whether a replay plays.
+    std::uint64_t boxSerial_ = 0;
+    bool markShown_ = false;
+    float markX_ = 0, markY_ = 0;
+    std::string words_;
+    std::array<float, 4> wordsFrom_{};
+    bool replayShown_ = false;
 };
 
 }  // namespace dulmar

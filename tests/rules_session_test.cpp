@@ -1,0 +1,343 @@
+// The session as every front end runs it: what happened comes out as
+// events in order, with their words; the game-end box is answered once,
+// by whoever answers first; a replay that comes while the box is open
+// waits for it; the keys' fresh presses shoot and held ones do not; and
+// the table's words for a screen reader wait for the balls to rest.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/events.h"
+#include "game/recording.h"
+#include "game/session.h"
+
+namespace dulmar {
+namespace {
+
+using K = Event::Kind;
+
+}  // namespace
+
+// Read in a failure as what it is.
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << "{kind " << static_cast<int>(e.kind) << ", ball " << e.ball << ", count " << e.count << "}";
+}
+
+namespace {
+
+Recording readBack(std::string_view text) {
+    auto r = readReplay(text);
+    if (auto* e = std::get_if<ReplayError>(&r)) ADD_FAILURE() << e->message() << "\n" << text;
+    return std::get_if<Recording>(&r) ? std::get<Recording>(r) : Recording{};
+}
+
+// A front end on time: a call every 10 ms up to `until`.
+void runOnTime(Session& s, std::int64_t from, std::int64_t until) {
+    for (std::int64_t t = from; t <= until; t += 10) s.play(Input::time(t));
+}
+
+std::vector<K> kinds(const std::vector<Event>& events) {
+    std::vector<K> out;
+    for (const Event& e : events) out.push_back(e.kind);
+    return out;
+}
+
+// A break that loses the white ball at 2,840 ms.
+constexpr char kLost[] = "dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 2900\n";
+
+TEST(SessionEvents, EachGameEndIsToldInOrderWithItsWords) {
+    struct Case {
+        const char* name;
+        int ballsLeft;  // set up before the black ball rolls into a pocket
+        std::vector<Event> want;
+    } const cases[] = {
+        {"the black ball last wins", 1, {{K::BallSunk, kBlackBall, 0}, {K::Won, 0, 0}}},
+        {"the black ball early", 4, {{K::BallSunk, kBlackBall, 3}, {K::BlackSunkEarly, kBlackBall, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.takeEvents();
+        Game& g = s.game();
+        g.state().ballsLeft = static_cast<std::int16_t>(c.ballsLeft);
+        g.placeBall(kBlackBall, 30, 30);
+        g.wakeBall(kBlackBall);
+        runOnTime(s, 0, 1500);
+        EXPECT_EQ(s.takeEvents(), c.want);
+    }
+    EXPECT_EQ(eventWords({K::Won, 0, 7}), "You won in 7 shots.");
+    EXPECT_EQ(eventWords({K::Won, 0, 1}), "You won in 1 shot.");
+    EXPECT_EQ(eventWords({K::BallSunk, 9, 4}), "Teal ball sunk, 4 left.");
+    EXPECT_EQ(eventWords({K::BallSunk, 10, 0}), "Light grey ball sunk, 0 left.");
+    EXPECT_EQ(eventWords({K::Shot, 0, 3}), "Shot 3.");
+
+    // The white ball lost: a shot, then the loss, and the box to answer.
+    Session s;
+    s.play(Input::aim(500, 90, 416));
+    s.play(Input::shoot(520));
+    runOnTime(s, 520, 2900);
+    const std::vector<Event> events = s.takeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (Event{K::Shot, 0, 1}));
+    EXPECT_EQ(events.back(), (Event{K::Lost, 0, 0}));
+    EXPECT_TRUE(s.takeEvents().empty()) << "taken once";
+}
+
+// A replay tells what its game tells, between its beginning and its end.
+TEST(SessionEvents, AReplayTellsTheEventsOfTheGameItPlays) {
+    Session live;
+    live.play(Input::aim(500, 90, 416));
+    live.play(Input::shoot(520));
+    runOnTime(live, 520, 2900);
+    std::vector<Event> want = live.takeEvents();
+    want.insert(want.begin(), Event{K::ReplayBegun});
+    want.push_back(Event{K::ReplayEnded});
+
+    Session s;
+    s.takeEvents();
+    s.startReplay(readBack(kLost), 10'000);
+    // Played on a clock that stalls: the events are the same all the same.
+    for (std::int64_t t = 10'000; s.replaying(); t += t % 7 == 0 ? 900 : 30) s.play(Input::time(t));
+    EXPECT_EQ(s.takeEvents(), want);
+}
+
+// The box to answer is the one open: the player's answer to a box that a
+// replay answered already (the front end closing its own box) does nothing.
+TEST(SessionBox, AnAnswerCountsOnceForTheBoxOpen) {
+    Session s;
+    s.startReplay(readBack("dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 4200\nend 6000\n"), 0);
+    runOnTime(s, 0, 3000);
+    Update u = s.takeUpdate();
+    ASSERT_TRUE(u.changes.endBoxOpened);
+    const std::uint64_t box = s.endBoxId();
+    ASSERT_NE(box, 0u);
+    runOnTime(s, 3000, 4300);
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.changes.endBoxClosed) << "the replay answered it";
+    EXPECT_EQ(s.endBoxId(), 0u);
+    const std::uint64_t games = s.game().gamesBegun();
+    EXPECT_FALSE(s.answerEndBox(box, 4310)) << "the front end closing its box";
+    EXPECT_EQ(s.game().gamesBegun(), games) << "no second new game";
+    EXPECT_TRUE(s.replaying()) << "the replay goes on to its end";
+
+    // A live box: answered by the player once; again, nothing.
+    Session live;
+    live.play(Input::aim(500, 90, 416));
+    live.play(Input::shoot(520));
+    runOnTime(live, 520, 2900);
+    live.takeUpdate();
+    const std::uint64_t liveBox = live.endBoxId();
+    EXPECT_FALSE(live.answerEndBox(liveBox + 1, 2950)) << "another box";
+    EXPECT_TRUE(live.answerEndBox(liveBox, 3000));
+    EXPECT_FALSE(live.answerEndBox(liveBox, 3010));
+    EXPECT_EQ(live.recording().records.back(), Input::endBoxClosed(3000));
+}
+
+TEST(SessionBox, AReplayThatComesWhileTheBoxIsOpenWaitsForItsAnswer) {
+    const Recording other = readBack("dulmar-replay 1\nrules 1\naim 100 200 400\nshot 200\nend 2000\n");
+    struct Case {
+        const char* name;
+        bool replayAnswers;  // the box is a replay's, which its record answers
+    } const cases[] = {{"the player answers", false}, {"the replay answers", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        if (c.replayAnswers) {
+            s.startReplay(
+                readBack("dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nbox 4200\nend 4200\n"), 0);
+        } else {
+            s.play(Input::aim(500, 90, 416));
+            s.play(Input::shoot(520));
+        }
+        runOnTime(s, 0, 3000);
+        ASSERT_TRUE(s.game().endBoxOpen());
+        s.takeUpdate();
+        s.takeEvents();
+        EXPECT_FALSE(s.startReplay(other, 3100));
+        EXPECT_TRUE(s.replayWaiting());
+        EXPECT_TRUE(s.game().endBoxOpen()) << "the box stays, with its game";
+        if (!c.replayAnswers) s.answerEndBox(s.endBoxId(), 3500);
+        runOnTime(s, 3100, 4500);
+        EXPECT_FALSE(s.replayWaiting());
+        ASSERT_TRUE(s.replaying());
+        const std::vector<K> events = kinds(s.takeEvents());
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], K::ReplayBegun);
+        EXPECT_EQ(events.back(), K::Shot) << "the replay's own shot";
+        EXPECT_EQ(s.recording().start, other.start);
+        runOnTime(s, 4500, 7000);
+        EXPECT_FALSE(s.replaying());
+        EXPECT_EQ(s.recording().records, other.records) << "the waiting replay played whole";
+    }
+}
+
+// What a key does: a table of presses and releases, and the shots they give.
+TEST(SessionKeys, OnlyAFreshPressShoots) {
+    struct Press {
+        enum { Down, Up, Lost } what;
+        Key key;
+        bool repeat = false;
+        std::int64_t stamp = 0;
+        bool atTable = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        int shots;
+    } const cases[] = {
+        {"a press", {{Press::Down, Key::Space}}, 1},
+        {"a press and its repeats",
+         {{Press::Down, Key::Enter, false, 1},
+          {Press::Down, Key::Enter, true, 2},
+          {Press::Down, Key::Enter, true, 3}},
+         1},
+        {"a repeat a browser does not flag",
+         {{Press::Down, Key::Space, false, 1}, {Press::Down, Key::Space, false, 2}},
+         1},
+        {"two presses",
+         {{Press::Down, Key::Space, false, 1},
+          {Press::Up, Key::Space, false, 2},
+          {Press::Down, Key::Space, false, 3}},
+         2},
+        {"X11's repeat: a release and a press at one moment",
+         {{Press::Down, Key::Enter, false, 1},
+          {Press::Up, Key::Enter, false, 5},
+          {Press::Down, Key::Enter, false, 5}},
+         1},
+        {"the Enter that answered a box, held onto the table",
+         {{Press::Down, Key::Enter, false, 1, false}, {Press::Down, Key::Enter, false, 2}},
+         0},
+        {"a key held as the focus went and came back",
+         {{Press::Down, Key::Space, false, 1},
+          {Press::Lost, Key::Space},
+          {Press::Down, Key::Space, false, 9}},
+         2},
+        {"Space held, Enter pressed",
+         {{Press::Down, Key::Space, false, 1}, {Press::Down, Key::Enter, false, 2}},
+         2},
+        {"arrows never shoot", {{Press::Down, Key::Left}, {Press::Down, Key::Up, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        std::int64_t t = 100;
+        for (const Press& p : c.presses) {
+            t += 10;
+            if (p.what == Press::Down)
+                EXPECT_EQ(s.keyDown(p.key, false, p.repeat, p.stamp, t, p.atTable), p.atTable);
+            else if (p.what == Press::Up)
+                s.keyUp(p.key, p.stamp);
+            else
+                s.keysLost();
+        }
+        EXPECT_EQ(s.game().state().shotCount, c.shots);
+    }
+}
+
+TEST(SessionKeys, ArrowsStepAndRepeatAndShiftStepsFurther) {
+    Session s;
+    const Ball white = s.game().ball(kCueBall);
+    s.keyDown(Key::Down, false, false, 1, 10);
+    EXPECT_EQ(s.aimY(), white.top + 8.5f + kKeyAimStartDistance);
+    s.keyDown(Key::Down, false, true, 2, 20);
+    s.keyDown(Key::Down, false, true, 3, 30);
+    EXPECT_EQ(s.aimY(), white.top + 8.5f + kKeyAimStartDistance + 2);
+    s.keyDown(Key::Left, true, false, 4, 40);
+    EXPECT_EQ(s.aimX(), white.left + 8.5f - kKeyAimBigStep);
+    // Space shoots from there, as a double-click there would.
+    s.keyDown(Key::Space, false, false, 5, 50);
+    EXPECT_EQ(s.game().state().shotCount, 1);
+    EXPECT_EQ(s.recording().records.front(), Input::aim(40, s.aimX(), s.aimY()));
+}
+
+// A tick while the balls roll tells the front end nothing about the mark,
+// the words or the replay; the words come when the table rests.
+TEST(SessionUpdate, TheWordsWaitForTheTableToRest) {
+    Session s;
+    Update u = s.takeUpdate();
+    EXPECT_TRUE(u.changes.any()) << "the game as it starts";
+    EXPECT_EQ(s.tableWords(), "");
+    s.keyDown(Key::Down, false, false, 1, 10);
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.aimMark);
+    EXPECT_TRUE(u.tableWords);
+    EXPECT_EQ(s.tableWords(), "Aim 30 pixels below the white ball; a shot rolls it up");
+    EXPECT_FALSE(s.takeUpdate().any()) << "nothing new";
+
+    s.keyDown(Key::Space, false, false, 2, 20);
+    s.keyDown(Key::Right, false, false, 3, 30);
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.aimMark);
+    EXPECT_FALSE(u.tableWords) << "the white ball rolls";
+    EXPECT_TRUE(u.events);
+    int ticks = 0;
+    for (std::int64_t t = 40; !s.game().atRest(); t += 20) {
+        s.play(Input::time(t));
+        if (s.game().atRest()) break;
+        u = s.takeUpdate();
+        ++ticks;
+        EXPECT_FALSE(u.aimMark || u.tableWords || u.replay) << "a tick at " << t;
+    }
+    EXPECT_GT(ticks, 10);
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.tableWords) << "at rest";
+    EXPECT_EQ(s.tableWords(), s.aimDescription());
+    // The pointer takes the aim: the table's own words again.
+    s.play(Input::aim(5000, 10, 10));
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.aimMark);
+    EXPECT_TRUE(u.tableWords);
+    EXPECT_EQ(s.tableWords(), "");
+
+    // A replay shows and hides its label once each.
+    s.startReplay(readBack(kLost), 6000);
+    EXPECT_TRUE(s.takeUpdate().replay);
+    runOnTime(s, 6000, 9000);
+    u = s.takeUpdate();
+    EXPECT_TRUE(u.replay);
+    EXPECT_FALSE(s.replaying());
+}
+
+TEST(SessionUpdate, ThePackedWordHasABitForEachField) {
+    const Update fields[] = {
+        [] {
+            Update u;
+            u.aimMark = true;
+            return u;
+        }(),
+        [] {
+            Update u;
+            u.tableWords = true;
+            return u;
+        }(),
+        [] {
+            Update u;
+            u.replay = true;
+            return u;
+        }(),
+        [] {
+            Update u;
+            u.events = true;
+            return u;
+        }(),
+        [] {
+            Update u;
+            u.changes.endBoxClosed = true;
+            return u;
+        }(),
+    };
+    std::uint32_t seen = 0;
+    for (const Update& u : fields) {
+        const std::uint32_t bits = u.packed();
+        EXPECT_EQ(__builtin_popcount(bits), 1);
+        EXPECT_EQ(seen & bits, 0u);
+        seen |= bits;
+    }
+}
+
+}  // namespace
+}  // namespace dulmar
