@@ -117,7 +117,8 @@ TEST(SessionBox, AnAnswerCountsOnceForTheBoxOpen) {
     ASSERT_NE(box, 0u);
     runOnTime(s, 3000, 4300);
     u = s.takeUpdate();
-    EXPECT_TRUE(u.changes.endBoxClosed) << "the replay answered it";
+    EXPECT_TRUE(u.changes.endBoxClosed);
+    EXPECT_TRUE(u.endBoxTakenDown) << "the replay answered it";
     EXPECT_EQ(s.endBoxId(), 0u);
     const std::uint64_t games = s.game().gamesBegun();
     EXPECT_FALSE(s.answerEndBox(box, 4310)) << "the front end closing its box";
@@ -133,6 +134,9 @@ TEST(SessionBox, AnAnswerCountsOnceForTheBoxOpen) {
     const std::uint64_t liveBox = live.endBoxId();
     EXPECT_FALSE(live.answerEndBox(liveBox + 1, 2950)) << "another box";
     EXPECT_TRUE(live.answerEndBox(liveBox, 3000));
+    u = live.takeUpdate();
+    EXPECT_TRUE(u.changes.endBoxClosed);
+    EXPECT_FALSE(u.endBoxTakenDown) << "the player's own answer";
     EXPECT_FALSE(live.answerEndBox(liveBox, 3010));
     EXPECT_EQ(live.recording().records.back(), Input::endBoxClosed(3000));
 }

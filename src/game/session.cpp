@@ -53,7 +53,9 @@ bool Session::play(const Input& in) {
     }
     if (taken && !replay_) {
         if (in.kind == Input::Kind::Aim) keyAim_ = false;
+        const bool boxOpen = game_.endBoxOpen();
         applyLive(in);
+        if (in.kind == Input::Kind::EndBoxClosed && boxOpen && !game_.endBoxOpen()) playerAnswered_ = true;
     }
     // The box a replay waited for is answered (by the player, or by the
     // replay that played meanwhile): it plays from this moment.
@@ -121,6 +123,8 @@ Update Session::takeUpdate() {
     Update u;
     u.changes = game_.takeChanges();
     if (u.changes.endBoxOpened && game_.endBoxOpen()) ++boxSerial_;
+    u.endBoxTakenDown = u.changes.endBoxClosed && !playerAnswered_;
+    playerAnswered_ = false;
     collectEvents();
     u.events = !events_.empty();
 

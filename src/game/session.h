@@ -30,8 +30,11 @@ struct Update {
     bool tableWords = false;  // tableWords() changed
     bool replay = false;      // replaying() changed
     bool events = false;      // takeEvents() has something
+    // The box closed, answered by a replay's record rather than by the
+    // player: the front end takes its box down.
+    bool endBoxTakenDown = false;
 
-    bool any() const { return changes.any() || aimMark || tableWords || replay || events; }
+    bool any() const { return changes.any() || aimMark || tableWords || replay || events || endBoxTakenDown; }
 
     // The same as one 32-bit word, after the table's bits; published with
     // the page's layout.
@@ -39,10 +42,11 @@ struct Update {
     static constexpr int kTableWordsBit = kAimMarkBit + 1;
     static constexpr int kReplayBit = kAimMarkBit + 2;
     static constexpr int kEventsBit = kAimMarkBit + 3;
+    static constexpr int kEndBoxTakenDownBit = kAimMarkBit + 4;
     std::uint32_t packed() const {
         return changes.packed() | std::uint32_t{aimMark} << kAimMarkBit |
                std::uint32_t{tableWords} << kTableWordsBit | std::uint32_t{replay} << kReplayBit |
-               std::uint32_t{events} << kEventsBit;
+               std::uint32_t{events} << kEventsBit | std::uint32_t{endBoxTakenDown} << kEndBoxTakenDownBit;
     }
 };
 
@@ -199,6 +203,7 @@ private:
     // What the front end was last told: the box's number, the mark, the
     // words and what they were worked out from, and whether a replay plays.
     std::uint64_t boxSerial_ = 0;
+    bool playerAnswered_ = false;  // the last box closed was answered by the player
     bool markShown_ = false;
     float markX_ = 0, markY_ = 0;
     std::string words_;

@@ -137,13 +137,23 @@ private:
 };
 
 constexpr char kCaptionProperty[] = "dulmarCaption";
+constexpr char kAnnouncerProperty[] = "dulmarAnnouncer";
+
+// The game's events in words, as a notification: what a screen reader
+// speaks as it changes, with nothing drawn.
+class AnnouncerAccessible : public CaptionAccessible {
+public:
+    explicit AnnouncerAccessible(QLabel* label) : CaptionAccessible(label) {}
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+};
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(object);
     if (className == QLatin1String("dulmar::TableView")) return new TableAccessible(w);
-    if (auto* label = qobject_cast<QLabel*>(w); label && label->property(kCaptionProperty).toBool())
-        return new CaptionAccessible(label);
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->property(kAnnouncerProperty).toBool()) return new AnnouncerAccessible(label);
+    if (label && label->property(kCaptionProperty).toBool()) return new CaptionAccessible(label);
     return nullptr;
 }
 
@@ -228,6 +238,10 @@ MainWindow::MainWindow(QWidget* parent)
     replayLabel_->setWordWrap(true);
     replayLabel_->setText(tr(look::kReplayText));
     replayLabel_->hide();
+    // Shown, so that it is read, but with no size, so that nothing is drawn.
+    announcer_ = new QLabel(client);
+    announcer_->setObjectName(QStringLiteral("announcer"));
+    announcer_->setGeometry(0, 0, 0, 0);
 
     buildMenus();
     makeAccessible();
@@ -236,9 +250,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
     connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
-    connect(table_, &TableView::aimKey, this, &MainWindow::moveAim);
-    // Space and Enter shoot exactly as a double-click at the aim point.
-    connect(table_, &TableView::shootKey, this, &MainWindow::shoot);
+    connect(table_, &TableView::keyPressed, this, &MainWindow::keyPressed);
+    connect(table_, &TableView::keyReleased, this,
+            [this](Key key, qint64 stamp) { session_.keyUp(key, stamp); });
+    connect(table_, &TableView::keysLost, this, [this] { session_.keysLost(); });
 
     elapsed_.start();
     clock_ = [this] { return elapsed_.elapsed(); };
@@ -252,9 +267,9 @@ MainWindow::MainWindow(QWidget* parent)
         QMessageBox* box = makeMessageBox(this, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
-        connect(box, &QDialog::finished, this, [this] {
+        connect(box, &QDialog::finished, this, [this, id = session_.endBoxId()] {
             endBox_ = nullptr;
-            endBoxClosed();
+            answerEndBox(id);
         });
         endBox_ = box;
         box->show();
@@ -263,7 +278,6 @@ MainWindow::MainWindow(QWidget* parent)
         if (!endBox_) return;
         QMessageBox* box = endBox_;
         endBox_ = nullptr;
-        disconnect(box, &QDialog::finished, this, nullptr);
         box->close();
     };
 
@@ -304,12 +318,14 @@ void MainWindow::makeAccessible() {
     infoLabel_->setProperty(kCaptionProperty, true);
     clockLabel_->setProperty(kCaptionProperty, true);
     replayLabel_->setProperty(kCaptionProperty, true);
+    announcer_->setProperty(kAnnouncerProperty, true);
     describe(table_, look::kTableName, look::kTableDescription);
     describe(infoLabel_, look::kInfoPanel);
     describe(shotsBox_, look::kShotsPanel);
     describe(ballsLeftBox_, look::kBallsLeftPanel);
     describe(clockLabel_, look::kClockPanel);
     describe(replayLabel_, look::kReplayPanel);
+    announcer_->setAccessibleName(tr("Game events"));
 
     // The keyboard starts on the table rather than in the shot counter,
     // whose blinking caret would look like something to type into.
@@ -330,10 +346,10 @@ void MainWindow::buildMenus() {
     newAction->setObjectName(QStringLiteral("mnuNew"));
     newAction->setShortcut(Qt::Key_F2);
     connect(newAction, &QAction::triggered, this, &MainWindow::newGame);
-    openReplayAction_ = gameMenu->addAction(tr("&Open Replay..."));
-    openReplayAction_->setObjectName(QStringLiteral("mnuOpenReplay"));
-    openReplayAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(openReplayAction_, &QAction::triggered, this, &MainWindow::openReplayFile);
+    QAction* openReplayAction = gameMenu->addAction(tr("&Open Replay..."));
+    openReplayAction->setObjectName(QStringLiteral("mnuOpenReplay"));
+    openReplayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openReplayAction, &QAction::triggered, this, &MainWindow::openReplayFile);
     QAction* saveReplayAction = gameMenu->addAction(tr("&Save Replay..."));
     saveReplayAction->setObjectName(QStringLiteral("mnuSaveReplay"));
     saveReplayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -367,8 +383,8 @@ void MainWindow::newGame() { play(Input::newGame(clock_())); }
 
 void MainWindow::aim(float x, float y) { play(Input::aim(clock_(), x, y)); }
 
-void MainWindow::moveAim(int dx, int dy) {
-    session_.moveAim(dx, dy, clock_());
+void MainWindow::keyPressed(Key key, bool shift, bool autoRepeat, qint64 stamp) {
+    session_.keyDown(key, shift, autoRepeat, stamp, clock_());
     present();
 }
 
@@ -376,10 +392,11 @@ void MainWindow::shoot() { play(Input::shoot(clock_())); }
 
 void MainWindow::runDueTicks() { play(Input::time(clock_())); }
 
-void MainWindow::endBoxClosed() {
-    playerAnsweredBox_ = true;
-    play(Input::endBoxClosed(clock_()));
-    playerAnsweredBox_ = false;
+void MainWindow::endBoxClosed() { answerEndBox(session_.endBoxId()); }
+
+void MainWindow::answerEndBox(std::uint64_t box) {
+    // Nothing to show where the box was answered already (by a replay).
+    if (session_.answerEndBox(box, clock_())) present();
 }
 
 void MainWindow::play(const Input& in) {
@@ -388,26 +405,28 @@ void MainWindow::play(const Input& in) {
 }
 
 void MainWindow::present() {
-    Game& game = session_.game();
-    const Changes c = game.takeChanges();
+    // Only what changed: a tick of rolling balls moves balls and nothing else.
+    const Update u = session_.takeUpdate();
+    const Changes& c = u.changes;
+    const Game& game = session_.game();
     if (c.balls != 0) table_->ballsChanged(c.balls);
     if (c.lines) table_->linesChanged();
     if (c.text(TextId::Shots)) shotsBox_->setText(QString::fromStdString(game.text(TextId::Shots)));
     if (c.text(TextId::BallsLeft))
         ballsLeftBox_->setText(QString::fromStdString(game.text(TextId::BallsLeft)));
     if (c.text(TextId::Info)) setCaption(infoLabel_, QString::fromStdString(game.text(TextId::Info)));
+    if (u.aimMark) table_->setAimMark(session_.keyAimShown(), session_.aimX(), session_.aimY());
+    if (u.tableWords) showTableWords();
+    if (u.replay) replayLabel_->setVisible(session_.replaying());
+    if (u.events) announce(session_.takeEvents());
+    armBallClock();
     // A replay answers its box itself; the one on the screen goes with it.
-    if (c.endBoxClosed && !playerAnsweredBox_) closeEndBox();
+    if (u.endBoxTakenDown) closeEndBox();
     // Last, as a box that a test answers at once starts the next game here.
     if (c.endBoxOpened && game.endBoxOpen())
         showEndBox(
             QString::fromUtf8(game.endBoxText().data(), static_cast<qsizetype>(game.endBoxText().size())),
             QString::fromLatin1(kEndBoxTitle));
-    replayLabel_->setVisible(session_.replaying());
-    // A replay would take the game from under the box the player answers.
-    openReplayAction_->setEnabled(!game.endBoxOpen());
-    showKeyAim();
-    armBallClock();
 }
 
 void MainWindow::openReplayFile() {
@@ -430,7 +449,6 @@ QString quotedName(const QString& path) {
 }  // namespace
 
 bool MainWindow::openReplay(const QString& path) {
-    if (session_.game().endBoxOpen()) return false;
     const auto refuse = [&](const QString& reason) {
         showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(path), reason));
         return false;
@@ -496,19 +514,28 @@ bool MainWindow::saveReplay(const QString& path) {
     return false;
 }
 
-void MainWindow::showKeyAim() {
-    const bool shown = session_.keyAimShown();
-    table_->setAimMark(shown, session_.aimX(), session_.aimY());
-    // Words for a screen reader, once the balls stand still: a rolling
-    // white ball would make them stale at once.
-    QString description = QCoreApplication::translate("dulmar::MainWindow", look::kTableDescription);
-    if (shown) {
-        if (!session_.game().atRest()) return;
-        description = QString::fromStdString(session_.aimDescription());
-    }
-    if (table_->accessibleDescription() == description) return;
+void MainWindow::showTableWords() {
+    const std::string& words = session_.tableWords();
     // Qt tells a screen reader of the change itself.
-    table_->setAccessibleDescription(description);
+    table_->setAccessibleDescription(
+        words.empty() ? QCoreApplication::translate("dulmar::MainWindow", look::kTableDescription)
+                      : QString::fromStdString(words));
+}
+
+void MainWindow::announce(const std::vector<Event>& events) {
+    QString words;
+    for (const Event& e : events) {
+        if (!words.isEmpty()) words += QLatin1Char(' ');
+        words += QString::fromStdString(eventWords(e));
+    }
+    // Said again even when the words are those of the last announcement.
+    const QString old = announcer_->text();
+    announcer_->setText(words);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextUpdateEvent said(announcer_, 0, old, words);
+    QAccessible::updateAccessibility(&said);
+    QAccessibleValueChangeEvent value(announcer_, words);
+    QAccessible::updateAccessibility(&value);
 }
 
 void MainWindow::armBallClock() {

@@ -57,7 +57,8 @@ public:
     // endBoxClosed() is called. Tests put in one that answers at once.
     std::function<void(const QString& text, const QString& title)> showEndBox;
     // Takes down the box showEndBox put up when the game answered it
-    // itself (a replay's recorded answer): no call of endBoxClosed().
+    // itself (a replay's recorded answer). Its closing may still report an
+    // answer: the session ignores an answer to a box no longer open.
     std::function<void()> closeEndBox;
 
     // --- Replays. A replay file opened or saved; false, with one message
@@ -77,6 +78,7 @@ public slots:
     void updateClock();
     // Runs the ball ticks due by now and shows the table as they left it.
     void runDueTicks();
+    // The player answered the game-end box open now.
     void endBoxClosed();
     // Game > Open Replay... and Game > Save Replay...
     void openReplayFile();
@@ -92,9 +94,11 @@ private:
     void buildMenus();
     void makeAccessible();
     void aim(float x, float y);
-    void moveAim(int dx, int dy);
     void shoot();
-    void showKeyAim();
+    void answerEndBox(std::uint64_t box);
+    void keyPressed(Key key, bool shift, bool autoRepeat, qint64 stamp);
+    void showTableWords();
+    void announce(const std::vector<Event>& events);
     void play(const Input& in);
     void armBallClock();
 
@@ -105,7 +109,8 @@ private:
     QLineEdit* ballsLeftBox_ = nullptr;
     QLabel* clockLabel_ = nullptr;
     QLabel* replayLabel_ = nullptr;  // shown while a replay plays
-    QAction* openReplayAction_ = nullptr;
+    // Not drawn: what a screen reader announces of the game's events.
+    QLabel* announcer_ = nullptr;
     QTimer clockTimer_{this};
     // One timer for all ten balls, armed for the next tick that falls due.
     QTimer ballClock_{this};
@@ -114,7 +119,6 @@ private:
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
     QPointer<QMessageBox> endBox_;  // the box showEndBox put up, while open
-    bool playerAnsweredBox_ = false;
 };
 
 }  // namespace dulmar

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "game/session.h"
 #include "look/look.h"
@@ -30,13 +31,17 @@ QRect ballArea(float left, float top, qreal dpr) {
         .toAlignedRect();
 }
 
-// The keys that shoot, each as one bit of the set of those held.
-unsigned shootKeyBit(int key) {
+// The table's keys; Return and the keypad's Enter are one key to the game.
+std::optional<Key> tableKey(int key) {
     switch (key) {
-        case Qt::Key_Space: return 1;
-        case Qt::Key_Return: return 2;
-        case Qt::Key_Enter: return 4;
-        default: return 0;
+        case Qt::Key_Left: return Key::Left;
+        case Qt::Key_Right: return Key::Right;
+        case Qt::Key_Up: return Key::Up;
+        case Qt::Key_Down: return Key::Down;
+        case Qt::Key_Space: return Key::Space;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return Key::Enter;
+        default: return std::nullopt;
     }
 }
 
@@ -224,48 +229,24 @@ void TableView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TableView::keyPressEvent(QKeyEvent* event) {
     // Shortcuts with Ctrl or Alt belong to the menus.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (mods != Qt::NoModifier) {
+    const std::optional<Key> key = tableKey(event->key());
+    if (mods != Qt::NoModifier || !key) {
         QFrame::keyPressEvent(event);
         return;
     }
-    const int step = event->modifiers() & Qt::ShiftModifier ? kKeyAimBigStep : kKeyAimStep;
-    switch (event->key()) {
-        case Qt::Key_Left: emit aimKey(-step, 0); break;
-        case Qt::Key_Right: emit aimKey(step, 0); break;
-        case Qt::Key_Up: emit aimKey(0, -step); break;
-        case Qt::Key_Down: emit aimKey(0, step); break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            // A held key repeats its press: only a fresh one shoots, so
-            // that holding Enter past a game-end box fires nothing. X11
-            // sends a repeat as a release and a press at the same moment,
-            // which Qt flags only when both are queued already; and a
-            // press of a key held since the last one is a repeat too.
-            const unsigned bit = shootKeyBit(event->key());
-            const bool repeat = event->isAutoRepeat() || (heldShootKeys_ & bit) != 0 ||
-                                (event->key() == lastRelease_.key && event->timestamp() == lastRelease_.at);
-            heldShootKeys_ |= bit;
-            if (!repeat) emit shootKey();
-            break;
-        }
-        default: QFrame::keyPressEvent(event); return;
-    }
+    emit keyPressed(*key, (event->modifiers() & Qt::ShiftModifier) != 0, event->isAutoRepeat(),
+                    static_cast<qint64>(event->timestamp()));
     event->accept();
 }
 
 void TableView::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat()) {
-        const unsigned bit = shootKeyBit(event->key());
-        heldShootKeys_ &= ~bit;
-        lastRelease_ = {event->key(), event->timestamp()};
-    }
+    if (const std::optional<Key> key = tableKey(event->key()); key && !event->isAutoRepeat())
+        emit keyReleased(*key, static_cast<qint64>(event->timestamp()));
     QFrame::keyReleaseEvent(event);
 }
 
 void TableView::focusOutEvent(QFocusEvent* event) {
-    // The release of a key held now goes elsewhere.
-    heldShootKeys_ = 0;
+    emit keysLost();
     QFrame::focusOutEvent(event);
 }
 

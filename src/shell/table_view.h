@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/session.h"
 #include "look/look.h"
 
 namespace dulmar {
@@ -40,10 +41,13 @@ public:
 signals:
     void mouseMoved(float x, float y);
     void doubleClicked();
-    // An arrow key, auto-repeat included: the aim point moves by (dx, dy).
-    void aimKey(int dx, int dy);
-    // A fresh press of Space or Enter: a shot, as a double-click.
-    void shootKey();
+    // A key of the table's (an arrow, Space, Return or Enter) went down or
+    // up; `stamp` is the event's own time. What it does, and whether a
+    // press is a repeat, the session decides.
+    void keyPressed(dulmar::Key key, bool shift, bool autoRepeat, qint64 stamp);
+    void keyReleased(dulmar::Key key, qint64 stamp);
+    // The keys held now are released elsewhere.
+    void keysLost();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,13 +87,6 @@ private:
     std::array<QPixmap, kBalls> ballArt_;
     QPixmap aimMarkArt_;
     bool aimMarkShown_ = false;
-    // Space, Return and Enter pressed on the table and not yet released
-    // (bits as shootKeyBit), and the last release: what tells a repeat.
-    unsigned heldShootKeys_ = 0;
-    struct {
-        int key = 0;
-        quint64 at = 0;
-    } lastRelease_;
     float aimX_ = 0;
     float aimY_ = 0;
 };

@@ -57,7 +57,13 @@ Seen accessibleOf(QWidget* w) {
 
 // What a screen reader is told, while one is said to listen.
 QList<QPair<QObject*, QAccessible::Event>> heard;
-void hear(QAccessibleEvent* event) { heard.append({event->object(), event->type()}); }
+QStringList announced;  // the words told of the announcer's each change
+void hear(QAccessibleEvent* event) {
+    heard.append({event->object(), event->type()});
+    if (event->type() == QAccessible::TextUpdated &&
+        event->object()->objectName() == QLatin1String("announcer"))
+        announced << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+}
 
 }  // namespace
 
@@ -73,6 +79,7 @@ private slots:
     void windowIsNamedThoughItsCaptionIsEmpty();
     void captionsAreReadAsText_data();
     void captionsAreReadAsText();
+    void gameEventsAreAnnounced();
     void focusStartsOnTheTable();
     void accessKeysOpenMenus_data();
     void accessKeysOpenMenus();
@@ -191,6 +198,43 @@ void AccessTest::captionsAreReadAsText() {
     QCOMPARE(iface->text(QAccessible::Value), label->text());
     QVERIFY2(heard.contains({label, QAccessible::TextUpdated}), "no text update told");
     QVERIFY2(heard.contains({label, QAccessible::ValueChanged}), "no value change told");
+}
+
+// What happens in play is told as a notification, in the session's words,
+// in order, with nothing drawn for it.
+void AccessTest::gameEventsAreAnnounced() {
+    auto* announcer = qobject_cast<QLabel*>(control(QStringLiteral("announcer")));
+    QVERIFY(announcer);
+    QVERIFY(announcer->isVisible());
+    QCOMPARE(announcer->size(), QSize(0, 0));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(announcer);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Notification);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Game events"));
+
+    QPlatformAccessibility* listening = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(listening);
+    listening->setActive(true);
+    announced.clear();
+    QAccessible::installUpdateHandler(hear);
+    const auto stopListening = qScopeGuard([listening] {
+        QAccessible::installUpdateHandler(nullptr);
+        listening->setActive(false);
+    });
+    // A shot from the left cushion that sinks the white ball.
+    window_->holdBoxes = true;
+    window_->shootFrom(0, 150);
+    QCOMPARE(announced, QStringList{QStringLiteral("Shot 1.")});
+    for (int i = 0; i < 100 && window_->boxes.isEmpty(); ++i) window_->advance(50);
+    QVERIFY(!window_->boxes.isEmpty());
+    QVERIFY2(announced.size() >= 2, qPrintable(announced.join(QLatin1Char('|'))));
+    QCOMPARE(announced.last(), QStringLiteral("The white ball is sunk: game lost."));
+    QCOMPARE(iface->text(QAccessible::Value), announced.last());
+    QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), announced.last());
+    // A second shot says its number again, though it is another game's.
+    window_->endBoxClosed();
+    window_->shootFrom(0, 150);
+    QCOMPARE(announced.last(), QStringLiteral("Shot 1."));
 }
 
 void AccessTest::focusStartsOnTheTable() {

@@ -110,7 +110,7 @@ private slots:
     void newGameEndsTheReplay();
     void badFilesAreOneMessage_data();
     void badFilesAreOneMessage();
-    void noReplayWhileTheEndBoxIsOpen();
+    void aReplayWaitsForTheEndBoxsAnswer();
     void aFileThatCannotBeWrittenIsOneMessage();
     void aGameTooLongToReadIsNotSaved();
     void placesFarOffTheTableAreDrawn();
@@ -321,19 +321,23 @@ void ReplayFileTest::badFilesAreOneMessage() {
     QVERIFY(!replayLabel()->isVisible());
 }
 
-void ReplayFileTest::noReplayWhileTheEndBoxIsOpen() {
+void ReplayFileTest::aReplayWaitsForTheEndBoxsAnswer() {
     const QString path = dir_->filePath(QStringLiteral("game.dulmar"));
     QVERIFY(writeFile(path, "dulmar-replay 1\nrules 1\naim 700 160 440\nshot 700\nend 3000\n"));
     window_->holdBoxes = true;
     window_->shootFrom(0, 150);
     for (int i = 0; i < 100 && window_->boxes.isEmpty(); ++i) window_->advance(50);
     QVERIFY(window_->game().endBoxOpen());
-    QVERIFY(!window_->findChild<QAction*>(QStringLiteral("mnuOpenReplay"))->isEnabled());
-    QVERIFY(!window_->openReplay(path));
+    QVERIFY(window_->findChild<QAction*>(QStringLiteral("mnuOpenReplay"))->isEnabled());
+    // Read and kept: the box and its game stay until the player answers.
+    QVERIFY(window_->openReplay(path));
+    QVERIFY(window_->session().replayWaiting());
     QVERIFY(!window_->session().replaying());
     QVERIFY(window_->game().endBoxOpen());
     window_->endBoxClosed();
-    QVERIFY(window_->findChild<QAction*>(QStringLiteral("mnuOpenReplay"))->isEnabled());
+    QVERIFY(window_->session().replaying());
+    QVERIFY(replayLabel()->isVisible());
+    QCOMPARE(window_->game().state().shotCount, 0);
 }
 
 void ReplayFileTest::aFileThatCannotBeWrittenIsOneMessage() {
