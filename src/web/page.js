@@ -81,45 +81,35 @@
     let dialogs = null;
     let replays = null;
 
-    // The table's description says where the keys' aim stands while they
-    // hold it, read once the balls are at rest; else how to aim.
-    let described = layout.tableDescription;
+    // The table's words say where the keys' aim stands, as the session
+    // gives them; else how to aim.
     const describe = () => {
-      let words = layout.tableDescription;
-      if (rules.keyAimShown()) {
-        if (!rules.atRest()) return;
-        words = rules.aimDescription();
-      }
-      if (words === described) return;
-      described = words;
-      view.tableBox.setAttribute("aria-description", words);
+      view.tableBox.setAttribute("aria-description", rules.tableWords() || layout.tableDescription);
     };
     const loop = frameLoop(rules, table, (changes) => {
       if (changes.shots) view.shots.value = rules.text(rules.texts.shots);
       if (changes.ballsLeft) view.ballsLeft.value = rules.text(rules.texts.ballsLeft);
       if (changes.info) view.info.textContent = rules.text(rules.texts.info);
-      if (changes.endBoxOpened) {
+      // A replay answers its box itself; the one on the screen goes with it.
+      if (changes.endBoxTakenDown) dialogs.closeEndBox();
+      if (changes.endBoxOpened && rules.endBoxId() !== 0) {
         // A menu left open would stay behind the box, out of reach of Esc.
         menus.close();
-        dialogs.openEndBox(rules.endBoxText());
+        dialogs.openEndBox(rules.endBoxText(), rules.endBoxId());
       }
-      if (changes.endBoxClosed) dialogs.closeEndBox();
-      const replaying = rules.replaying();
-      if (view.replay.hidden === replaying) view.replay.hidden = !replaying;
-      describe();
+      if (changes.replay) view.replay.hidden = !rules.replaying();
+      if (changes.tableWords) describe();
+      if (changes.events) view.announcer.textContent = rules.takeEventWords();
     });
     tableInput(view.canvas, focusTable, loop, rules);
-    tableKeys(view.tableBox, loop, rules, layout.keyAimSteps);
+    tableKeys(view.tableBox, loop, rules, layout.keys);
 
     const newGame = () => loop.input(rules.newGame);
-    dialogs = setUpDialogs(layout, rules, focusTable, () => {
-      loop.input(rules.endBoxClosed);
-      replays.endBoxClosed();
-    });
+    dialogs = setUpDialogs(layout, rules, focusTable, (box) => loop.input((t) => rules.answerEndBox(box, t)));
     const place = keepInPlace(view.canvas, () => {
       if (table.rescale()) loop.replan();
     });
-    replays = setUpReplays(rules, loop, layout.replayFile, dialogs.endBoxOpen, place);
+    replays = setUpReplays(rules, loop, layout.replayFile, place);
     menus = setUpMenus(
       {
         mnuNew: newGame,
@@ -182,15 +172,21 @@
       aim: (x, y, t = clock()) => M._dm_aim(t, x, y),
       shoot: (t = clock()) => M._dm_shoot(t),
       newGame: (t = clock()) => M._dm_new_game(t),
-      endBoxClosed: (t = clock()) => M._dm_end_box_closed(t),
-      // An arrow key: the aim point moved by (dx, dy) table pixels.
-      moveAim: (dx, dy, t = clock()) => M._dm_move_aim(t, dx, dy),
+      // The game-end box `box` (endBoxId() when it opened) answered.
+      answerEndBox: (box, t = clock()) => M._dm_answer_end_box(t, box),
+      endBoxId: () => M._dm_end_box_id(),
+      // A table key (layout.keys) down or up, stamped with the event's own
+      // time in microseconds (a repeat is no fresh press).
+      keyDown: (key, shift, repeat, stamp, atTable, t = clock()) =>
+        M._dm_key_down(t, key, shift ? 1 : 0, repeat ? 1 : 0, stamp, atTable ? 1 : 0),
+      keyUp: (key, stamp) => M._dm_key_up(key, stamp),
+      keysLost: () => M._dm_keys_lost(),
       // The aim point that the keys moved last, while it is to be shown.
       keyAimShown: () => M._dm_key_aim_shown() !== 0,
       aimX: () => M._dm_aim_x(),
       aimY: () => M._dm_aim_y(),
-      aimDescription: () => text(M._dm_aim_description()),
-      atRest: () => M._dm_at_rest() !== 0,
+      tableWords: () => text(M._dm_table_words()),
+      takeEventWords: () => text(M._dm_take_event_words()),
       // The page's clock, read now.
       now: clock,
       // The game's own clock, which a stall holds back against the page's.
@@ -225,7 +221,11 @@
           ballsLeft: (bits & textBit(c.texts.ballsLeft)) !== 0,
           info: (bits & textBit(c.texts.info)) !== 0,
           endBoxOpened: (bits & bit(c.endBoxOpenedBit)) !== 0,
-          endBoxClosed: (bits & bit(c.endBoxClosedBit)) !== 0,
+          endBoxTakenDown: (bits & bit(c.endBoxTakenDownBit)) !== 0,
+          aimMark: (bits & bit(c.aimMarkBit)) !== 0,
+          tableWords: (bits & bit(c.tableWordsBit)) !== 0,
+          replay: (bits & bit(c.replayBit)) !== 0,
+          events: (bits & bit(c.eventsBit)) !== 0,
         };
       },
       text: (id) => text(M._dm_text(id)),
@@ -293,6 +293,7 @@
       ballsLeft: panel(layout.ballsLeft),
       clock: panel(layout.clock),
       replay: panel(layout.replay),
+      announcer: named("announcer"),
     };
   }
 
@@ -509,7 +510,7 @@
     const collect = () => {
       const changes = rules.takeChanges();
       table.note(changes);
-      table.mark(rules.keyAimShown() ? { x: rules.aimX(), y: rules.aimY() } : null);
+      if (changes.aimMark) table.mark(rules.keyAimShown() ? { x: rules.aimX(), y: rules.aimY() } : null);
       show(changes);
     };
     // The balls planned from the game's present, which is the page's clock
@@ -658,39 +659,26 @@
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   }
 
-  // --- The arrows move the aim point, one table pixel a press or
-  // steps[1] with Shift; Space and Enter shoot as a double-click at the
-  // aim point does. A key held down repeats its move but never shoots: a
-  // shot needs a fresh press, not the Enter still held from closing a box.
-  // While the table has the focus its keys scroll nothing.
-  function tableKeys(tableBox, loop, rules, steps) {
-    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
-    // Keys down now, wherever they went down (a repeat flag is not all a
-    // browser may get right); forgotten when the page loses the focus.
-    const held = new Set();
-    let fresh = false;
+  // --- The arrows move the aim point, Space and Enter shoot: the session
+  // decides what a key does and which press is fresh. Every press counts as
+  // held wherever it went (the Enter that answers a box too); only the
+  // table's act. While the table has the focus its keys scroll nothing.
+  function tableKeys(tableBox, loop, rules, keys) {
+    const keyOf = (e) => (Object.hasOwn(keys, e.key) && !e.altKey && !e.ctrlKey && !e.metaKey ? keys[e.key] : -1);
     window.addEventListener(
       "keydown",
       (e) => {
-        fresh = !e.repeat && !held.has(e.code);
-        held.add(e.code);
+        const key = keyOf(e);
+        if (key < 0) return;
+        const atTable = e.target === tableBox;
+        if (atTable) e.preventDefault();
+        const aims = key !== keys[" "] && key !== keys.Enter;
+        loop.input((t) => rules.keyDown(key, e.shiftKey, e.repeat, e.timeStamp * 1000, atTable, t), aims);
       },
       true,
     );
-    window.addEventListener("keyup", (e) => held.delete(e.code), true);
-    window.addEventListener("blur", () => held.clear());
-    tableBox.addEventListener("keydown", (e) => {
-      if (e.altKey || e.ctrlKey || e.metaKey) return;
-      if (Object.hasOwn(moves, e.key)) {
-        e.preventDefault();
-        const step = e.shiftKey ? steps[1] : steps[0];
-        const [dx, dy] = moves[e.key];
-        loop.input((t) => rules.moveAim(dx * step, dy * step, t), true);
-      } else if (e.key === " " || e.key === "Enter") {
-        e.preventDefault();
-        if (fresh) loop.input(rules.shoot);
-      }
-    });
+    window.addEventListener("keyup", (e) => Object.hasOwn(keys, e.key) && rules.keyUp(keys[e.key], e.timeStamp * 1000), true);
+    window.addEventListener("blur", () => rules.keysLost());
   }
 
   // --- Replays. Game > Copy Replay Link puts the page's address with the
@@ -700,7 +688,7 @@
   // it. What cannot be played is said in one line under the window, and the
   // game in play goes on untouched. Nothing is kept: the fragment is taken
   // off the address once read.
-  function setUpReplays(rules, loop, files, endBoxOpen, place) {
+  function setUpReplays(rules, loop, files, place) {
     const line = named("pageMessage");
     const say = (text) => {
       line.textContent = text;
@@ -708,15 +696,10 @@
     };
     // The rules write no replay longer than a reader takes (an empty text).
     const TOO_LONG = "the game is too long for a replay.";
-    // A replay read while the game-end box is open waits for its answer.
-    let waiting = false;
+    // A replay read while the game-end box is open waits for its answer
+    // (the session keeps it).
     const play = () => {
       say("");
-      if (endBoxOpen()) {
-        waiting = true;
-        return;
-      }
-      waiting = false;
       loop.input(rules.startReplay);
     };
 
@@ -784,9 +767,6 @@
 
     return {
       playLink,
-      endBoxClosed() {
-        if (waiting) play();
-      },
       // The game as the screen shows it, not as the rules last ran it.
       copyLink() {
         loop.catchUp();
@@ -839,8 +819,10 @@
       });
       d.addEventListener("close", focusTable);
     }
-    // Closed by its OK or Esc: the rules learn it, and the game goes on.
-    endBox.addEventListener("close", () => endBoxClosed());
+    // Closed by its OK or Esc: the session learns which box was answered
+    // (none, where a replay answered it), and the game goes on.
+    let endBoxId = 0;
+    endBox.addEventListener("close", () => endBoxClosed(endBoxId));
 
     const open = (d) => {
       if (!d.open) d.showModal();
@@ -858,14 +840,14 @@
         named("cmdOK", instructions).focus();
       },
       showAbout: () => open(about),
-      openEndBox(text) {
+      openEndBox(text, id) {
         named("endText", endBox).textContent = text;
+        endBoxId = id;
         open(endBox);
       },
       closeEndBox() {
         if (endBox.open) endBox.close();
       },
-      endBoxOpen: () => endBox.open,
     };
   }
 

@@ -11,11 +11,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "web/web_api.h"
 
+#include "game/events.h"
 #include "game/numeric.h"
 #include "game/quote.h"
 #include "game/recording.h"
@@ -143,22 +145,47 @@ EMSCRIPTEN_KEEPALIVE int dm_advance(double now) { return play(Input::time(ms(now
 EMSCRIPTEN_KEEPALIVE int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
 EMSCRIPTEN_KEEPALIVE int dm_shoot(double now) { return play(Input::shoot(ms(now))); }
 EMSCRIPTEN_KEEPALIVE int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
-EMSCRIPTEN_KEEPALIVE int dm_end_box_closed(double now) { return play(Input::endBoxClosed(ms(now))); }
-
-// An arrow key: the aim point moved by (dx, dy) table pixels.
-EMSCRIPTEN_KEEPALIVE int dm_move_aim(double now, int dx, int dy) {
-    return session().moveAim(dx, dy, ms(now)) ? 1 : 0;
+// The player answered game-end box `box` (dm_end_box_id when it opened);
+// 0 where it was no longer open (a replay answered it).
+EMSCRIPTEN_KEEPALIVE int dm_answer_end_box(double now, double box) {
+    if (!(box >= 1) || box > 9007199254740992.0) return 0;
+    return session().answerEndBox(static_cast<std::uint64_t>(box), ms(now)) ? 1 : 0;
 }
+EMSCRIPTEN_KEEPALIVE double dm_end_box_id() { return static_cast<double>(session().endBoxId()); }
+
+// A table key (the layout's "keys") went down at `now`, with the event's
+// own time `stamp`; `atTable`: the table has the focus, else the press only
+// counts as held. 1 where the table takes it.
+EMSCRIPTEN_KEEPALIVE int dm_key_down(double now, int key, int shift, int repeat, double stamp, int atTable) {
+    if (key < 0 || key > static_cast<int>(dulmar::Key::Enter)) return 0;
+    return session().keyDown(static_cast<dulmar::Key>(key), shift != 0, repeat != 0, ms(stamp), ms(now),
+                             atTable != 0)
+               ? 1
+               : 0;
+}
+EMSCRIPTEN_KEEPALIVE void dm_key_up(int key, double stamp) {
+    if (key >= 0 && key <= static_cast<int>(dulmar::Key::Enter))
+        session().keyUp(static_cast<dulmar::Key>(key), ms(stamp));
+}
+EMSCRIPTEN_KEEPALIVE void dm_keys_lost() { session().keysLost(); }
+
 // The keys' aim point, while the page shows it.
 EMSCRIPTEN_KEEPALIVE int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE float dm_aim_x() { return session().aimX(); }
 EMSCRIPTEN_KEEPALIVE float dm_aim_y() { return session().aimY(); }
-EMSCRIPTEN_KEEPALIVE const char* dm_aim_description() {
-    scratch() = session().aimDescription();
-    return scratch().c_str();
+// The table's words for a screen reader (Session::tableWords): "" for the
+// table's own description.
+EMSCRIPTEN_KEEPALIVE const char* dm_table_words() { return session().tableWords().c_str(); }
+// What happened since the last call, in words, one sentence each.
+EMSCRIPTEN_KEEPALIVE const char* dm_take_event_words() {
+    std::string& o = scratch();
+    o.clear();
+    for (const dulmar::Event& e : session().takeEvents()) {
+        if (!o.empty()) o += ' ';
+        o += dulmar::eventWords(e);
+    }
+    return o.c_str();
 }
-// No ball rolls: the aim's words are worth reading out.
-EMSCRIPTEN_KEEPALIVE int dm_at_rest() { return game().atRest() ? 1 : 0; }
 
 // --- Recordings and replays.
 // The game so far as a replay's text, or as a link's fragment; an empty
@@ -195,8 +222,6 @@ EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
     auto read = fragment ? dulmar::readReplayFragment(inbox()) : dulmar::readReplay(inbox());
     inbox() = {};
     if (const auto* error = std::get_if<dulmar::ReplayError>(&read)) {
-        // A replay read before and still waiting (for the game-end box's
-        // answer) is kept.
         scratch() = error->message();
     } else {
         pendingReplay() = std::move(std::get<dulmar::Recording>(read));
@@ -204,7 +229,8 @@ EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
     }
     return scratch().c_str();
 }
-// Plays the replay last read, from this moment; 0 if there is none.
+// Plays the replay last read, from this moment, or once the game-end box
+// open now is answered (Session::startReplay); 0 if there is none.
 EMSCRIPTEN_KEEPALIVE int dm_start_replay(double now) {
     if (!pendingReplay()) return 0;
     session().startReplay(*pendingReplay(), ms(now));
@@ -213,8 +239,8 @@ EMSCRIPTEN_KEEPALIVE int dm_start_replay(double now) {
 }
 EMSCRIPTEN_KEEPALIVE int dm_replaying() { return session().replaying() ? 1 : 0; }
 
-// --- What changed, as Changes::packed(); the layout's "changes" names the bits.
-EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() { return game().takeChanges().packed(); }
+// --- What changed, as Update::packed(); the layout's "changes" names the bits.
+EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() { return session().takeUpdate().packed(); }
 
 EMSCRIPTEN_KEEPALIVE float dm_ball_left(int n) { return isBall(n) ? game().ball(n).left : 0; }
 EMSCRIPTEN_KEEPALIVE float dm_ball_top(int n) { return isBall(n) ? game().ball(n).top : 0; }
@@ -362,8 +388,18 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     char centre[32];
     std::snprintf(centre, sizeof centre, "%.17g", look::kAimMarkCentre);
     o += centre;
-    o += "}, \"keyAimSteps\": [" + std::to_string(dulmar::kKeyAimStep) + ", " +
-         std::to_string(dulmar::kKeyAimBigStep) + "]";
+    o += "}, \"keys\": {";
+    // The browser's key names for the session's keys.
+    using dulmar::Key;
+    const std::pair<const char*, Key> keys[] = {{"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right},
+                                                {"ArrowUp", Key::Up},     {"ArrowDown", Key::Down},
+                                                {" ", Key::Space},        {"Enter", Key::Enter}};
+    for (const auto& [name, key] : keys) {
+        if (key != Key::Left) o += ", ";
+        dulmar::appendJsonString(o, name);
+        o += ": " + std::to_string(static_cast<int>(key));
+    }
+    o += "}";
     o += ", \"replayFile\": {\"extension\": ";
     dulmar::appendJsonString(o, dulmar::kReplayExtension);
     o += ", \"mimeType\": ";
@@ -380,6 +416,12 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     o += ", \"linesBit\": " + std::to_string(Changes::kLinesBit);
     o += ", \"endBoxOpenedBit\": " + std::to_string(Changes::kEndBoxOpenedBit);
     o += ", \"endBoxClosedBit\": " + std::to_string(Changes::kEndBoxClosedBit);
+    using dulmar::Update;
+    o += ", \"aimMarkBit\": " + std::to_string(Update::kAimMarkBit);
+    o += ", \"tableWordsBit\": " + std::to_string(Update::kTableWordsBit);
+    o += ", \"replayBit\": " + std::to_string(Update::kReplayBit);
+    o += ", \"eventsBit\": " + std::to_string(Update::kEventsBit);
+    o += ", \"endBoxTakenDownBit\": " + std::to_string(Update::kEndBoxTakenDownBit);
     o += ", \"texts\": {\"shots\": " + std::to_string(static_cast<int>(dulmar::TextId::Shots));
     o += ", \"ballsLeft\": " + std::to_string(static_cast<int>(dulmar::TextId::BallsLeft));
     o += ", \"info\": " + std::to_string(static_cast<int>(dulmar::TextId::Info)) + "}}";

@@ -244,6 +244,7 @@ CONTROLS = [
     ("Text1", "textbox", "Shots"),
     ("Text2", "textbox", "Balls left"),
     ("Label1", "timer", "Clock"),
+    ("announcer", "status", "Game events"),
     ("mnuGame", "menuitem", "Game"),
     ("mnuHelp", "menuitem", "Help"),
 ]

@@ -43,12 +43,14 @@ PLANNED_COURSE = """(async ([x, y, ratio, horizon]) => {
   const M = await Promise.resolve(made.ready ?? made);
   const c = JSON.parse(M.UTF8ToString(M._dm_layout())).changes;
   const snap = (v) => Math.floor(v * ratio + 0.5);
+  // No ball on the table moves (as the rules' Game::atRest).
+  const rolling = () => JSON.parse(M.UTF8ToString(M._dm_state())).balls.some((b) => b.Visible && b.Timer && b.Interval > 0);
   const out = {places: 0, plans: 0, wrong: [], badEnds: [], endBox: false};
   let t = 1000;
   M._dm_aim(t, x, y);
   M._dm_shoot(t);
   M._dm_take_changes();
-  while (M._dm_at_rest() === 0 && out.plans < 100) {
+  while (rolling() && out.plans < 100) {
     out.plans++;
     const count = M._dm_plan(ratio, horizon);
     const e = new Int32Array(M.HEAPU8.buffer, M._dm_plan_data(), count * 5).slice();
@@ -65,7 +67,7 @@ PLANNED_COURSE = """(async ([x, y, ratio, horizon]) => {
     M._dm_advance(t + end);
     const bits = M._dm_take_changes() >>> 0;
     const more = bits >>> c.textsShift;
-    if (end !== horizon && more === 0 && M._dm_at_rest() === 0) out.badEnds.push(t + end);
+    if (end !== horizon && more === 0 && rolling()) out.badEnds.push(t + end);
     if (bits & 2 ** c.endBoxOpenedBit) out.endBox = true;
     t += end;
   }
@@ -262,6 +264,34 @@ def check_lost_white_ball_and_new_game(page, sim):
             raise TestFailure(f"{name} shows {page.value(name)!r} in the new game, not {text!r}")
 
 
+def check_events_announced(page, sim):
+    """What happens in play is said in the live region, in the session's
+    words and in order: the shot, then the lost game; a replay's beginning
+    and end. Nothing of it is drawn."""
+    page.load()
+    page.b.evaluate("""(() => { const a = document.querySelector('[data-name="announcer"]');
+        window.heard = [];
+        new MutationObserver(() => window.heard.push(a.textContent)).observe(a, {childList: true,
+            characterData: true, subtree: true}); })()""")
+    page.b.double_click(*page.at_table(*LOSES_WHITE))
+    page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 6)
+    heard = page.b.evaluate("window.heard")
+    if not heard or heard[0] != "Shot 1." or heard[-1] != "The white ball is sunk: game lost.":
+        raise TestFailure(f"the live region said {heard}, not the shot first and the lost game last")
+    box = page.b.evaluate("""(() => { const r = document.querySelector('[data-name="announcer"]')
+        .getBoundingClientRect(); return [r.width, r.height]; })()""")
+    if box[0] * box[1] > 1:
+        raise TestFailure(f"the live region takes {box} pixels")
+    page.b.click(*page.centre('[data-name="endOK"]'))
+    page.wait(lambda: page.state()["ShotCount"] == 0, "a new game after OK", 3)
+    page.b.evaluate("window.heard = []")
+    page.b.evaluate("location.hash = 'dulmar-replay,1;rules,1;aim,100,160,440;shot,100;end,600'")
+    page.wait(lambda: "Replay over: your game." in (page.b.evaluate("window.heard") or []), "the replay's end", 5)
+    heard = page.b.evaluate("window.heard")
+    if heard[0] != "Replay playing." or "Shot 1." not in heard:
+        raise TestFailure(f"during the replay the live region said {heard}")
+
+
 FOCUSED = "document.activeElement?.dataset?.name ?? document.activeElement?.tagName"
 
 
@@ -324,6 +354,6 @@ def check_end_box_closes_menus_and_keeps_focus(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_double_click_shoots, check_planned_course_is_the_games, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
+    ps.main([check_double_click_shoots, check_events_announced, check_planned_course_is_the_games, check_plays_from_a_file, check_no_trails_after_a_break, check_f1_instructions_and_escape, check_help_menu_by_keys,
              check_about_box_by_keys, check_lost_white_ball_and_new_game, check_new_game_keeps_focus_on_table,
              check_end_box_closes_menus_and_keeps_focus], __doc__)
