@@ -10,6 +10,7 @@
 #include "game/recording.h"
 #include "game/session.h"
 #include "game/state_json.h"
+#include "support/play_recording.h"
 
 namespace dulmar {
 namespace {
@@ -152,7 +153,7 @@ TEST(Course, AReplayShownByPlansKeepsItsLength) {
     }
     EXPECT_LE(t - 50'000, r.endMs + 3);
     Game g = gameFrom(r.start);
-    playRecording(g, r);
+    testing::playRecording(g, r);
     std::string want = dumpJson(g);
     std::string got = dumpJson(s.game());
     EXPECT_EQ(got.substr(got.find(',')), want.substr(want.find(',')));

@@ -17,6 +17,7 @@
 #include "game/recording.h"
 #include "game/session.h"
 #include "game/state_json.h"
+#include "support/play_recording.h"
 
 namespace dulmar {
 namespace {
@@ -36,7 +37,7 @@ Recording readBack(std::string_view text) {
 
 std::string replayed(const Recording& r) {
     Game g = gameFrom(r.start);
-    playRecording(g, r);
+    testing::playRecording(g, r);
     return withoutTime(g);
 }
 
@@ -109,7 +110,7 @@ TEST(Recording, PlaysToItsEndPastAnOpenBox) {
     // The white ball is lost at 2,840 ms; the box stays open to the end.
     const Recording r = readBack("dulmar-replay 1\nrules 1\naim 500 90 416\nshot 520\nend 6000\n");
     Game g = gameFrom(r.start);
-    playRecording(g, r);
+    testing::playRecording(g, r);
     EXPECT_TRUE(g.endBoxOpen());
     EXPECT_EQ(g.now(), 6000);
 }

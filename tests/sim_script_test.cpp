@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -38,27 +39,31 @@ TEST_P(SimErrors, StopsWithLineNumberAndStatus2) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SimErrors,
-                         ::testing::Values(BadLine{"jump\n", "dulmar-sim: line 1: "},
-                                           BadLine{"\n# note\n  \nnew extra\n", "dulmar-sim: line 4: "},
-                                           BadLine{"tick\n", "dulmar-sim: line 1: "},
-                                           BadLine{"tick 0\n", "dulmar-sim: line 1: "},
-                                           BadLine{"tick 11\n", "dulmar-sim: line 1: "},
-                                           BadLine{"tick 2.0\n", "dulmar-sim: line 1: "},
-                                           BadLine{"mouse 1e3 4\n", "dulmar-sim: line 1: "},
-                                           BadLine{"mouse abc 4\n", "dulmar-sim: line 1: "},
-                                           BadLine{"mouse 1..2 4\n", "dulmar-sim: line 1: "},
-                                           BadLine{"mouse nan 4\n", "dulmar-sim: line 1: "},
-                                           BadLine{"run -20\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set ShotCount 32768\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set Damping -32769\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set Damping 1.5\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set BallX 5 40000\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set PocketFlag 1 1 1\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set PocketFlag 2 7 1\n", "dulmar-sim: line 1: "},
-                                           BadLine{"set Speed 3\n", "dulmar-sim: line 1: "},
-                                           BadLine{"timer 3 maybe\n", "dulmar-sim: line 1: "},
-                                           BadLine{"place 3 1 2 3\n", "dulmar-sim: line 1: "}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SimErrors,
+    ::testing::Values(
+        BadLine{"jump\n", "dulmar-sim: line 1: "},
+        BadLine{"\n# note\n  \nnew extra\n", "dulmar-sim: line 4: "},
+        BadLine{"tick\n", "dulmar-sim: line 1: "}, BadLine{"tick 0\n", "dulmar-sim: line 1: "},
+        BadLine{"tick 11\n", "dulmar-sim: line 1: "}, BadLine{"tick 2.0\n", "dulmar-sim: line 1: "},
+        BadLine{"mouse 1e3 4\n", "dulmar-sim: line 1: "}, BadLine{"mouse abc 4\n", "dulmar-sim: line 1: "},
+        BadLine{"mouse 1..2 4\n", "dulmar-sim: line 1: "}, BadLine{"mouse nan 4\n", "dulmar-sim: line 1: "},
+        BadLine{"run -20\n", "dulmar-sim: line 1: "},
+        BadLine{"set ShotCount 32768\n", "dulmar-sim: line 1: "},
+        BadLine{"set Damping -32769\n", "dulmar-sim: line 1: "},
+        BadLine{"set Damping 1.5\n", "dulmar-sim: line 1: "},
+        BadLine{"set BallX 5 40000\n", "dulmar-sim: line 1: "},
+        BadLine{"set PocketFlag 1 1 1\n", "dulmar-sim: line 1: "},
+        BadLine{"set PocketFlag 2 7 1\n", "dulmar-sim: line 1: "},
+        BadLine{"set Speed 3\n", "dulmar-sim: line 1: "}, BadLine{"timer 3 maybe\n", "dulmar-sim: line 1: "},
+        BadLine{"place 3 1 2 3\n", "dulmar-sim: line 1: "},
+        BadLine{"key tab\n", "dulmar-sim: line 1: unknown key 'tab'"},
+        BadLine{"press\n", "dulmar-sim: line 1: "},
+        BadLine{"box answer\n", "dulmar-sim: line 1: no game-end box is open"},
+        BadLine{"box maybe\n", "dulmar-sim: line 1: "}, BadLine{"events loud\n", "dulmar-sim: line 1: "},
+        BadLine{"replay /no/such/file.dulmar\n", "dulmar-sim: line 1: cannot read '/no/such/file.dulmar': "},
+        BadLine{"save /no/such/folder/x.dulmar\n",
+                "dulmar-sim: line 1: cannot save '/no/such/folder/x.dulmar': "}));
 
 TEST(Sim, OutputBeforeABadLineStands) {
     const Result r = run("dump\nnew\nbogus\ndump\n");
@@ -110,6 +115,81 @@ TEST(Sim, MessageBoxesPrintWhenShown) {
     const Result r = run("place 6 264 40\nset BallsLeft 1\ntimer 6 on\nrun 1000\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{\"message\": \"You Won!!!\", \"title\": \"Dulmar\"}\n");
+}
+
+// The dump without its first key, "time".
+std::string lastDump(const std::string& out) {
+    const std::size_t from = out.rfind("{\"time\"");
+    return from == std::string::npos ? "" : out.substr(out.find(',', from));
+}
+
+// The keys as the skins have them: the first arrow aims 30 pixels below the
+// white ball, Space shoots from there as a double-click would, and only a
+// fresh press shoots.
+TEST(Sim, KeysPlayAsThePointerDoes) {
+    const Result pointer = run("mouse 160.5 398.5\ndblclick\nrun 3000\ndump\n");
+    const Result keys = run("key down\nkey space\nrun 3000\ndump\n");
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    EXPECT_EQ(lastDump(keys.out), lastDump(pointer.out));
+    struct Case {
+        const char* script;
+        const char* shots;
+    } const cases[] = {
+        {"press space\nrepeat space\nrepeat space\n", "\"ShotCount\": 1,"},
+        {"press enter\nrelease enter\npress enter\n", "\"ShotCount\": 2,"},
+        {"key space\nkey space\nkey enter\n", "\"ShotCount\": 3,"},
+        {"key left\nrepeat shift+up\n", "\"ShotCount\": 0,"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(std::string(c.script) + "dump\n");
+        ASSERT_EQ(r.status, 0) << c.script << r.err;
+        EXPECT_NE(r.out.find(c.shots), std::string::npos) << c.script << r.out;
+    }
+    const Result moved = run("key down\nkey shift+left\nrepeat shift+left\nkey up\ndump\n");
+    EXPECT_NE(moved.out.find("\"MouseX\": 140.5, \"MouseY\": 397.5"), std::string::npos) << moved.out;
+}
+
+// A held box holds the game, as on the screen: no tick runs and no new
+// game starts until it is answered.
+TEST(Sim, AHeldBoxWaitsForItsAnswer) {
+    const std::string lose = "box hold\nmouse 90 416\ndblclick\nrun 3000\n";
+    const Result r = run(lose + "run 5000\ndump\nbox answer\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << "the box once, two dumps: " << r.out;
+    EXPECT_EQ(r.out.rfind("{\"message\": \"Please try again!\"", 0), 0u) << r.out;
+    const std::size_t second = r.out.find("{\"time\"", r.out.find("{\"time\"") + 1);
+    EXPECT_NE(r.out.find("\"ShotCount\": 1,"), std::string::npos) << "held: still the lost game";
+    EXPECT_NE(r.out.find("\"ShotCount\": 0,", second), std::string::npos) << "answered: a new game";
+    EXPECT_NE(r.out.find("\"time\": 8000,"), std::string::npos) << "time goes on while it is held";
+}
+
+TEST(Sim, EventsAreToldWhenAsked) {
+    const Result r = run("events on\nmouse 90 416\ndblclick\nrun 3000\nevents off\ndblclick\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"event\": \"shot\", \"count\": 1, \"words\": \"Shot 1.\"}\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("{\"message\": \"Please try again!\", \"title\": \"Dulmar\"}\n"
+                         "{\"event\": \"lost\", \"words\": \"The white ball is sunk: game lost.\"}\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\"shot\"", 20), std::string::npos) << "nothing told once off: " << r.out;
+}
+
+// What one script saves, another plays at real speed on the virtual clock,
+// to the same game.
+TEST(Sim, ASavedGameReplaysToTheSameTable) {
+    const std::string path = ::testing::TempDir() + "sim-saved.dulmar";
+    const Result live =
+        run("mouse 160 440\ndblclick\nrun 700\nkey down\nkey space\nrun 2000\nsave " + path + "\ndump\n");
+    ASSERT_EQ(live.status, 0) << live.err;
+    const Result played = run("run 50\nreplay " + path + "\nmouse 1 1\ndblclick\nrun 2700\ndump\n");
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(lastDump(played.out), lastDump(live.out)) << "the pointer does nothing during a replay";
+    const Result bad = run("save " + path + "\n");
+    ASSERT_EQ(bad.status, 0);
+    std::ofstream(path) << "dulmar-replay 1\nrules 9\n";
+    const Result refused = run("replay " + path + "\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("line 2: "), std::string::npos) << refused.err;
 }
 
 }  // namespace

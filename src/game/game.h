@@ -211,6 +211,8 @@ public:
     // while it is open no ball tick runs, and the new game starts when the
     // front end reports it closed.
     bool endBoxOpen() const { return endBoxText_ != nullptr; }
+    // How many boxes this game has opened, the one open now included.
+    std::uint64_t endBoxesOpened() const { return endBoxesOpened_; }
     std::string_view endBoxText() const { return endBoxText_ ? endBoxText_ : ""; }
     void acknowledgeEndBox();
 
@@ -280,6 +282,7 @@ private:
     void writeInstructions();
     void openEndBox(const char* text) {
         endBoxText_ = text;
+        ++endBoxesOpened_;
         changes_.endBoxOpened = true;
     }
     void happened(Event::Kind kind, int ball = 0, int count = 0) { events_.push_back({kind, ball, count}); }
@@ -295,6 +298,7 @@ private:
     const char* endBoxText_ = nullptr;
     std::uint64_t linesGeneration_ = newLinesGeneration();
     std::uint64_t gamesBegun_ = 0;
+    std::uint64_t endBoxesOpened_ = 0;
     std::int64_t now_ = 0;
     // Front-end time minus game time: moves by what a stall dropped, or by
     // how far a front end's clock went back.

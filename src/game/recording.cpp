@@ -37,14 +37,6 @@ Game gameFrom(const StartState& start) {
     return game;
 }
 
-void playRecording(Game& game, const Recording& recording) {
-    for (const Input& in : recording.records) game.applyOnGameClock(in);
-    game.runUntil(recording.endMs);
-    // A box that opened on the way stopped the clock at its instant; the
-    // recording goes on to its end, with the table still.
-    game.runUntil(recording.endMs);
-}
-
 void Recorder::begin(const Game& game) {
     current_ = {};
     current_.start = startStateOf(game);

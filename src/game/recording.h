@@ -65,10 +65,6 @@ struct Recording {
     friend bool operator==(const Recording&, const Recording&) = default;
 };
 
-// Plays a whole recording on a game made by gameFrom: each record at its
-// time, then the clock up to the end.
-void playRecording(Game& game, const Recording& recording);
-
 // Keeps the recording of the game in play as its records are applied.
 class Recorder {
 public:

@@ -122,7 +122,6 @@ std::vector<Event> Session::takeEvents() {
 Update Session::takeUpdate() {
     Update u;
     u.changes = game_.takeChanges();
-    if (u.changes.endBoxOpened && game_.endBoxOpen()) ++boxSerial_;
     u.endBoxTakenDown = u.changes.endBoxClosed && !playerAnswered_;
     playerAnswered_ = false;
     collectEvents();
@@ -214,6 +213,7 @@ void Session::beginReplay(const Recording& recording, std::int64_t frontEndMs) {
     // before it goes.
     if (replay_) finishReplay(frontEndMs);
     collectEvents();
+    boxesBefore_ += game_.endBoxesOpened();
     game_ = gameFrom(recording.start);
     // A game that ended before is no longer the one to save.
     recorder_ = Recorder{};

@@ -123,7 +123,7 @@ public:
     // the player answers it; an answer to a box no longer open (one a
     // replay answered, whose closing the front end then reports) is
     // ignored. A replay that waits for the box starts once it is answered.
-    std::uint64_t endBoxId() const { return game_.endBoxOpen() ? boxSerial_ : 0; }
+    std::uint64_t endBoxId() const { return game_.endBoxOpen() ? boxesBefore_ + game_.endBoxesOpened() : 0; }
     bool answerEndBox(std::uint64_t id, std::int64_t frontEndMs);
     // The aim point was last moved by keys: a front end shows it.
     bool keyAimShown() const { return keyAim_ && !replaying(); }
@@ -200,9 +200,11 @@ private:
         std::int64_t stamp = -1;
     } lastRelease_;
 
-    // What the front end was last told: the box's number, the mark, the
+    // What the front end was last told: the mark, the
     // words and what they were worked out from, and whether a replay plays.
-    std::uint64_t boxSerial_ = 0;
+    // Boxes that games before this one opened (a replay's start puts
+    // another game in its place): no two boxes share a number.
+    std::uint64_t boxesBefore_ = 0;
     bool playerAnswered_ = false;  // the last box closed was answered by the player
     bool markShown_ = false;
     float markX_ = 0, markY_ = 0;

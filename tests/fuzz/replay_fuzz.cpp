@@ -12,6 +12,7 @@
 
 #include "game/recording.h"
 #include "game/state_json.h"
+#include "support/play_recording.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void check(const std::variant<dulmar::Recording, dulmar::ReplayError>& read, std
         broken("a recording that does not read back from its link", written);
     if (r.records.size() <= kPlayedRecords && r.endMs <= 60'000) {
         dulmar::Game game = dulmar::gameFrom(r.start);
-        dulmar::playRecording(game, r);
+        dulmar::testing::playRecording(game, r);
         if (game.now() != r.endMs) broken("a replay that stopped before its end", written);
         (void)dulmar::dumpJson(game);
     }

@@ -15,6 +15,7 @@
 #include "dulmar-sim/script.h"
 #include "game/quote.h"
 #include "game/recording.h"
+#include "game/session.h"
 #include "game/state_json.h"
 #include "version.h"
 
@@ -86,7 +87,10 @@ constexpr std::string_view kUsage =
     "standard input, one a line, and writes every dump and message box as\n"
     "one JSON line on standard output.\n"
     "Commands: new, mouse X Y, dblclick, tick N, run MS, place N L T,\n"
-    "show N, hide N, timer N on|off, set NAME [N [P]] VALUE, dump.\n"
+    "show N, hide N, timer N on|off, set NAME [N [P]] VALUE, dump;\n"
+    "the keys: key K, press K, repeat K, release K (left, right, up, down,\n"
+    "space, enter; shift+left...); box hold|answer|auto; replay FILE;\n"
+    "save FILE; events on|off.\n"
     "--replay FILE plays a recorded game on the virtual clock and writes\n"
     "its final dump; it refuses one whose balls still roll a day (86400000\n"
     "ms) after a record, short of the next.\n"
@@ -138,16 +142,6 @@ std::string readFile(const char* path, std::size_t limit) {
 // ever (two hidden in one pocket) would keep the driver busy for years.
 constexpr std::int64_t kMaxRollMs = 86'400'000;
 
-// Whether the balls, left alone from the game's present, still roll a day
-// later and before `until`. Looked at on a copy: cut in two, a run that
-// opens the game-end box would end at another moment.
-bool rollsForADay(const dulmar::Game& game, std::int64_t until) {
-    if (until - game.now() <= kMaxRollMs || game.nextDue() > until) return false;
-    dulmar::Game probe = game;
-    probe.runUntil(game.now() + kMaxRollMs);
-    return !probe.endBoxOpen() && probe.nextDue() <= until;
-}
-
 int replay(const char* path) {
     std::string text;
     try {
@@ -162,29 +156,25 @@ int replay(const char* path) {
         std::cerr << "dulmar-sim: " << error->message() << '\n';
         return 2;
     }
-    const auto& recording = std::get<dulmar::Recording>(read);
-    dulmar::Game game = dulmar::gameFrom(recording.start);
-    // Played as playRecording plays it, with each stretch to the next
-    // record (or the end) looked at first. A game starts with its timers
-    // off: only a record sets balls rolling.
-    std::int64_t last = 0;
-    const auto refused = [&](std::int64_t until) {
-        if (!rollsForADay(game, until)) return false;
-        std::cerr << "dulmar-sim: the balls still roll a day after the record at " << last
-                  << " ms: --replay plays at most 86400000 ms of rolling from one record to the next\n";
-        return true;
-    };
-    for (const dulmar::Input& in : recording.records) {
-        if (refused(in.ms)) return 2;
-        game.applyOnGameClock(in);
-        last = in.ms;
+    // Played by the session's own replay, as the window and the page play
+    // it, on a virtual clock that is never late: from one thing due (a
+    // tick, a record, the end) to the next.
+    dulmar::Session session;
+    session.startReplay(std::get<dulmar::Recording>(read), 0);
+    std::int64_t last = 0;  // the last record's time
+    while (session.replaying()) {
+        const std::int64_t record = session.nextReplayEventOnGameClock();
+        const std::int64_t next = session.nextDueOnFrontEndClock();
+        if (next < record && next - last > kMaxRollMs) {
+            std::cerr << "dulmar-sim: the balls still roll a day after the record at " << last
+                      << " ms: --replay plays at most 86400000 ms of rolling from one record to the next\n";
+            return 2;
+        }
+        session.play(dulmar::Input::time(next));
+        if (next >= record) last = record;
+        session.takeEvents();
     }
-    if (refused(recording.endMs)) return 2;
-    game.runUntil(recording.endMs);
-    // A box that opened on the way stopped the clock at its instant; the
-    // recording goes on to its end, with the table still.
-    game.runUntil(recording.endMs);
-    return print(dulmar::dumpJson(game) + "\n");
+    return print(dulmar::dumpJson(session.game()) + "\n");
 }
 
 }  // namespace

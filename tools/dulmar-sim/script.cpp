@@ -18,9 +18,15 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "game/events.h"
 #include "game/game.h"
 #include "game/numeric.h"
 #include "game/quote.h"
+#include "game/recording.h"
+#include "game/session.h"
 #include "game/state_json.h"
 
 namespace dulmar {
@@ -117,6 +123,101 @@ float parseFloat(std::string_view w) {
 
 int parseBall(std::string_view w) { return static_cast<int>(parseInteger(w, 1, kBalls, "ball")); }
 
+// A key's name in a script: left, right, up, down, space or enter, with
+// "shift+" before it for Shift held.
+struct KeyWord {
+    Key key;
+    bool shift;
+};
+
+KeyWord parseKey(std::string_view w) {
+    KeyWord k{Key::Left, false};
+    std::string_view name = w;
+    if (name.substr(0, 6) == "shift+") {
+        k.shift = true;
+        name.remove_prefix(6);
+    }
+    static constexpr std::pair<std::string_view, Key> kNames[] = {
+        {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up},
+        {"down", Key::Down}, {"space", Key::Space}, {"enter", Key::Enter}};
+    for (const auto& [n, key] : kNames)
+        if (name == n) {
+            k.key = key;
+            return k;
+        }
+    fail("unknown key " + quoteWord(w) + " (left, right, up, down, space or enter, with shift+ or not)");
+}
+
+// A file's bytes, at most `limit` + 1 of them; "" and `why` when it cannot
+// be read.
+std::string readSmallFile(const std::string& path, std::size_t limit, std::string& why) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    std::string text;
+    char buf[65536];
+    while (text.size() <= limit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Writes a whole file, or says why not.
+bool writeWholeFile(const std::string& path, const std::string& text, std::string& why) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+const char* eventName(Event::Kind k) {
+    switch (k) {
+        case Event::Kind::Shot: return "shot";
+        case Event::Kind::BallSunk: return "sunk";
+        case Event::Kind::BlackSunkEarly: return "black early";
+        case Event::Kind::Won: return "won";
+        case Event::Kind::Lost: return "lost";
+        case Event::Kind::ReplayBegun: return "replay begun";
+        case Event::Kind::ReplayEnded: return "replay ended";
+    }
+    return "";
+}
+
+// The driver plays a player's session on a virtual clock that is never
+// late: time moves from one thing due to the next, so no stall is dropped
+// and the session's clock is the game's.
 class Interpreter {
 public:
     Interpreter(std::ostream& out, const ScriptOptions& options)
@@ -125,6 +226,9 @@ public:
     }
 
     void execute(const Words& w);
+    // After each line: the game-end box and the events, as a front end
+    // shows them.
+    void show();
 
 private:
     void expectWords(const Words& w, std::size_t n) {
@@ -132,53 +236,156 @@ private:
         if (w.size() > n) fail("extra word " + quoteWord(w[n]));
     }
     void set(const Words& w);
-    // A game-end box is printed and answered with OK at once.
+    void box(const Words& w);
+    void key(const Words& w);
+    void replay(const Words& w);
+    void save(const Words& w);
+    Game& game() { return session_.game(); }
+    std::int64_t now() const { return session_.game().now(); }
+    // A game-end box is printed when it opens and, unless held, answered
+    // with OK at once.
     void answerEndBox() {
-        if (!game_.endBoxOpen()) return;
-        std::string line = "{\"message\": ";
-        appendJsonString(line, game_.endBoxText());
-        line += ", \"title\": ";
-        appendJsonString(line, kEndBoxTitle);
-        line += "}\n";
-        out_ << line;
-        play(Input::endBoxClosed(game_.now()));
+        const std::uint64_t id = session_.endBoxId();
+        if (id == 0) return;
+        if (id != boxShown_) {
+            boxShown_ = id;
+            std::string line = "{\"message\": ";
+            appendJsonString(line, game().endBoxText());
+            line += ", \"title\": ";
+            appendJsonString(line, kEndBoxTitle);
+            line += "}\n";
+            out_ << line;
+        }
+        if (!holdBoxes_) session_.answerEndBox(id, now());
     }
     void run(std::int64_t ms) {
-        const std::int64_t end = game_.now() + ms;
+        const std::int64_t end = now() + ms;
         for (;;) {
-            play(Input::time(end));
-            if (!game_.endBoxOpen()) break;
+            const std::int64_t t = std::clamp(session_.nextDueOnFrontEndClock(), now(), end);
+            session_.play(Input::time(t));
             answerEndBox();
+            if (t == end && session_.nextDueOnFrontEndClock() > end) break;
         }
     }
-    // The player's input, on the virtual clock, which has no stalls to drop.
-    void play(const Input& in) { game_.applyOnGameClock(in); }
+    // The player's input, at the present moment.
+    void play(const Input& in) {
+        session_.play(in);
+        answerEndBox();
+    }
 
     std::int64_t runLength(std::string_view word);
     void startAt(std::int64_t ms);
 
     std::ostream& out_;
     std::int64_t budgetMs_;
-    Game game_;
+    Session session_;
+    bool holdBoxes_ = false;
+    std::uint64_t boxShown_ = 0;
+    bool printEvents_ = false;
+    // Each key event's own time: one more for each, so that no two are
+    // taken for a release and a press at one moment.
+    std::int64_t keyStamp_ = 0;
 };
+
+void Interpreter::show() {
+    std::vector<Event> events = session_.takeEvents();
+    if (!printEvents_) return;
+    for (const Event& e : events) {
+        std::string line = "{\"event\": ";
+        appendJsonString(line, eventName(e.kind));
+        if (e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::BlackSunkEarly)
+            line += ", \"ball\": " + std::to_string(e.ball);
+        if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::Won)
+            line += ", \"count\": " + std::to_string(e.count);
+        line += ", \"words\": ";
+        appendJsonString(line, eventWords(e));
+        line += "}\n";
+        out_ << line;
+    }
+}
+
+void Interpreter::box(const Words& w) {
+    expectWords(w, 2);
+    if (w[1] == "hold") {
+        holdBoxes_ = true;
+    } else if (w[1] == "auto") {
+        holdBoxes_ = false;
+        answerEndBox();
+    } else if (w[1] == "answer") {
+        if (session_.endBoxId() == 0) fail("no game-end box is open");
+        session_.answerEndBox(session_.endBoxId(), now());
+        answerEndBox();
+    } else {
+        fail("box wants 'hold', 'answer' or 'auto', not " + quoteWord(w[1]));
+    }
+}
+
+// key K: a press and its release; press K, repeat K (the system's repeat
+// of a held key), release K.
+void Interpreter::key(const Words& w) {
+    expectWords(w, 2);
+    const KeyWord k = parseKey(w[1]);
+    const std::string_view verb = w[0];
+    if (verb == "release") {
+        session_.keyUp(k.key, ++keyStamp_);
+        return;
+    }
+    session_.keyDown(k.key, k.shift, verb == "repeat", ++keyStamp_, now());
+    if (verb == "key") session_.keyUp(k.key, ++keyStamp_);
+    answerEndBox();
+}
+
+void Interpreter::replay(const Words& w) {
+    expectWords(w, 2);
+    const std::string path(w[1]);
+    std::string why;
+    const std::string text = readSmallFile(path, kReplayMaxBytes, why);
+    if (!why.empty()) fail("cannot read " + quoteWord(path) + ": " + why);
+    const auto read = readReplay(text);
+    if (const auto* error = std::get_if<ReplayError>(&read))
+        fail("cannot play " + quoteWord(path) + ": " + error->message());
+    session_.startReplay(std::get<Recording>(read), now());
+    answerEndBox();
+}
+
+void Interpreter::save(const Words& w) {
+    expectWords(w, 2);
+    const std::string path(w[1]);
+    const std::optional<std::string> text = writeReplay(session_.recording());
+    if (!text) fail("cannot save " + quoteWord(path) + ": the game is too long for a replay");
+    std::string why;
+    if (!writeWholeFile(path, *text, why)) fail("cannot save " + quoteWord(path) + ": " + why);
+}
 
 void Interpreter::execute(const Words& w) {
     const std::string_view cmd = w[0];
     if (cmd == "new") {
         expectWords(w, 1);
-        play(Input::newGame(game_.now()));
+        play(Input::newGame(now()));
     } else if (cmd == "mouse") {
         expectWords(w, 3);
         const float x = parseFloat(w[1]);
         const float y = parseFloat(w[2]);
-        play(Input::aim(game_.now(), x, y));
+        play(Input::aim(now(), x, y));
     } else if (cmd == "dblclick") {
         expectWords(w, 1);
-        play(Input::shoot(game_.now()));
+        play(Input::shoot(now()));
     } else if (cmd == "tick") {
         expectWords(w, 2);
-        game_.tickBall(parseBall(w[1]));
+        game().tickBall(parseBall(w[1]));
         answerEndBox();
+    } else if (cmd == "key" || cmd == "press" || cmd == "repeat" || cmd == "release") {
+        key(w);
+    } else if (cmd == "box") {
+        box(w);
+    } else if (cmd == "replay") {
+        replay(w);
+    } else if (cmd == "save") {
+        save(w);
+    } else if (cmd == "events") {
+        expectWords(w, 2);
+        if (w[1] != "on" && w[1] != "off") fail("events wants 'on' or 'off', not " + quoteWord(w[1]));
+        printEvents_ = w[1] == "on";
     } else if (cmd == "run") {
         expectWords(w, 2);
         run(runLength(w[1]));
@@ -187,17 +394,17 @@ void Interpreter::execute(const Words& w) {
         const int n = parseBall(w[1]);
         const float l = parseFloat(w[2]);
         const float t = parseFloat(w[3]);
-        game_.placeBall(n, l, t);
+        game().placeBall(n, l, t);
     } else if (cmd == "show" || cmd == "hide") {
         expectWords(w, 2);
-        game_.setBallVisible(parseBall(w[1]), cmd == "show");
+        game().setBallVisible(parseBall(w[1]), cmd == "show");
     } else if (cmd == "timer") {
         expectWords(w, 3);
         const int n = parseBall(w[1]);
         if (w[2] == "on") {
-            game_.wakeBall(n);
+            game().wakeBall(n);
         } else if (w[2] == "off") {
-            game_.setTimerEnabled(n, false);
+            game().setTimerEnabled(n, false);
         } else {
             fail("timer wants 'on' or 'off', not " + quoteWord(w[2]));
         }
@@ -205,7 +412,7 @@ void Interpreter::execute(const Words& w) {
         set(w);
     } else if (cmd == "dump") {
         expectWords(w, 1);
-        out_ << dumpJson(game_) << '\n';
+        out_ << dumpJson(game()) << '\n';
     } else {
         fail("unknown command " + quoteWord(cmd));
     }
@@ -216,7 +423,7 @@ void Interpreter::execute(const Words& w) {
 // and within what is left of the script's budget.
 std::int64_t Interpreter::runLength(std::string_view word) {
     const std::int64_t ms = parseInteger(word, 0, kMaxRunMs, "milliseconds");
-    if (ms > kEndOfTimeMs - game_.now())
+    if (ms > kEndOfTimeMs - now())
         fail("run " + std::to_string(ms) + " would take virtual time past 2^53 ms");
     std::int64_t length = ms;
     if (budgetMs_ >= 0) {
@@ -228,12 +435,17 @@ std::int64_t Interpreter::runLength(std::string_view word) {
 
 // Moves the clock of a freshly loaded game, whose timers are all off, so
 // that no tick falls on the way.
-void Interpreter::startAt(std::int64_t ms) { game_.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs)); }
+void Interpreter::startAt(std::int64_t ms) {
+    Game& g = game();
+    g.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs));
+    // The session's clock is the game's from here.
+    g.continueAt(g.now());
+}
 
 void Interpreter::set(const Words& w) {
     if (w.size() < 2) fail("missing word after 'set'");
     const std::string_view name = w[1];
-    GameState& s = game_.state();
+    GameState& s = game().state();
     if (name == "ShotCount" || name == "BallsLeft" || name == "Damping") {
         expectWords(w, 3);
         const std::int16_t v = parseInt16(w[2]);
@@ -374,6 +586,7 @@ int runScript(std::istream& in, std::ostream& out, std::ostream& err, const Scri
             if (words.empty() || words[0][0] == '#') continue;
             try {
                 interp.execute(words);
+                interp.show();
             } catch (const ScriptError& e) {
                 out.flush();
                 err << "dulmar-sim: line " << lineNo << ": " << e.reason << '\n';
