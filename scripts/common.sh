@@ -24,14 +24,16 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 # Python check, the desktop's
 # validators, lintian, man, git for the test that follows the README
 # from a fresh clone, shared-mime-info and GLib's gio for the replay file
-# type, a Wayland compositor with a headless back end, and
+# type, a Wayland compositor with a headless back end, the accessibility
+# bus with Python's client for it (what a screen reader hears), and
 # the cross compilers for 64-bit ARM and 32-bit x86 with qemu-user to run
 # what they build.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev clang-format flake8
   desktop-file-utils appstream lintian man-db git shared-mime-info libglib2.0-bin
-  weston g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user"
+  weston g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user
+  at-spi2-core dbus python3-pyatspi"
 
 # What the web page needs: Emscripten (it brings Node.js and its system
 # libraries ready built), and fontTools with Brotli to cut the desktop's
