@@ -158,10 +158,11 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 }
 
 // Shows `text` in a named label and tells a screen reader of the change,
-// which Qt does only for a label without a name.
-void setCaption(QLabel* label, const QString& text) {
+// which Qt does only for a label without a name; `again`: even when the
+// label shows those words already (an announcement said twice).
+void setCaption(QLabel* label, const QString& text, bool again = false) {
     const QString old = label->text();
-    if (old == text) return;
+    if (old == text && !again) return;
     label->setText(text);
     if (!QAccessible::isActive()) return;
     QAccessibleTextUpdateEvent words(label, 0, old, text);
@@ -529,13 +530,7 @@ void MainWindow::announce(const std::vector<Event>& events) {
         words += QString::fromStdString(eventWords(e));
     }
     // Said again even when the words are those of the last announcement.
-    const QString old = announcer_->text();
-    announcer_->setText(words);
-    if (!QAccessible::isActive()) return;
-    QAccessibleTextUpdateEvent said(announcer_, 0, old, words);
-    QAccessible::updateAccessibility(&said);
-    QAccessibleValueChangeEvent value(announcer_, words);
-    QAccessible::updateAccessibility(&value);
+    setCaption(announcer_, words, true);
 }
 
 void MainWindow::armBallClock() {

@@ -112,31 +112,6 @@ int print(std::string_view text) {
     return 0;
 }
 
-// A file's bytes, at most `limit` + 1 of them: enough to tell one too
-// large without reading all of it. Throws the system's reason.
-std::string readFile(const char* path, std::size_t limit) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open");
-    std::string text;
-    char buf[65536];
-    while (text.size() <= limit) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            throw std::system_error(e, std::generic_category(), "read");
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // How long a replay's balls may roll from one record to the next, as a
 // `run` line moves the clock at most a day: balls that wake each other for
 // ever (two hidden in one pocket) would keep the driver busy for years.
@@ -145,7 +120,7 @@ constexpr std::int64_t kMaxRollMs = 86'400'000;
 int replay(const char* path) {
     std::string text;
     try {
-        text = readFile(path, dulmar::kReplayMaxBytes);
+        text = dulmar::readFileBytes(path, dulmar::kReplayMaxBytes);
     } catch (const std::system_error& e) {
         std::cerr << "dulmar-sim: cannot read " << dulmar::quoteWord(path) << ": " << e.code().message()
                   << '\n';

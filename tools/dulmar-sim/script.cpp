@@ -148,33 +148,6 @@ KeyWord parseKey(std::string_view w) {
     fail("unknown key " + quoteWord(w) + " (left, right, up, down, space or enter, with shift+ or not)");
 }
 
-// A file's bytes, at most `limit` + 1 of them; "" and `why` when it cannot
-// be read.
-std::string readSmallFile(const std::string& path, std::size_t limit, std::string& why) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return {};
-    }
-    std::string text;
-    char buf[65536];
-    while (text.size() <= limit) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            break;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // Writes a whole file, or says why not.
 bool writeWholeFile(const std::string& path, const std::string& text, std::string& why) {
     int fd;
@@ -338,9 +311,12 @@ void Interpreter::key(const Words& w) {
 void Interpreter::replay(const Words& w) {
     expectWords(w, 2);
     const std::string path(w[1]);
-    std::string why;
-    const std::string text = readSmallFile(path, kReplayMaxBytes, why);
-    if (!why.empty()) fail("cannot read " + quoteWord(path) + ": " + why);
+    std::string text;
+    try {
+        text = readFileBytes(path.c_str(), kReplayMaxBytes);
+    } catch (const std::system_error& e) {
+        fail("cannot read " + quoteWord(path) + ": " + e.code().message());
+    }
     const auto read = readReplay(text);
     if (const auto* error = std::get_if<ReplayError>(&read))
         fail("cannot play " + quoteWord(path) + ": " + error->message());
@@ -568,6 +544,29 @@ std::string ioReason(const std::system_error& e) {
 }
 
 }  // namespace
+
+std::string readFileBytes(const char* path, std::size_t limit) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open");
+    std::string text;
+    char buf[65536];
+    while (text.size() <= limit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw std::system_error(e, std::generic_category(), "read");
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
 
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options) {
     std::string line;

@@ -37,4 +37,9 @@ struct ScriptOptions {
 // costs about its own length in memory, however many words it has.
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options = {});
 
+// A file's bytes, at most `limit` + 1 of them: enough to tell one too
+// large without reading all of it. Throws std::system_error with the
+// system's reason.
+std::string readFileBytes(const char* path, std::size_t limit);
+
 }  // namespace dulmar
