@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +63,30 @@ void hear(QAccessibleEvent* event) {
         event->object()->objectName() == QLatin1String("announcer"))
         announced << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
 }
+
+// A screen reader listens while this lives: what it is told is in `heard`
+// and `announced`, from the moment it starts.
+class Listening {
+public:
+    Listening() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+        heard.clear();
+        announced.clear();
+        if (!platform_) return;
+        platform_->setActive(true);
+        QAccessible::installUpdateHandler(hear);
+    }
+    ~Listening() {
+        if (!platform_) return;
+        QAccessible::installUpdateHandler(nullptr);
+        platform_->setActive(false);
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+    bool active() const { return platform_ != nullptr; }
+
+private:
+    QPlatformAccessibility* platform_;
+};
 
 }  // namespace
 
@@ -175,15 +198,8 @@ void AccessTest::captionsAreReadAsText() {
     QCOMPARE(text->text(0, text->characterCount()), label->text());
     QCOMPARE(iface->text(QAccessible::Name), name);
 
-    QPlatformAccessibility* listening = QGuiApplicationPrivate::platformIntegration()->accessibility();
-    QVERIFY(listening);
-    listening->setActive(true);
-    heard.clear();
-    QAccessible::installUpdateHandler(hear);
-    const auto stopListening = qScopeGuard([listening] {
-        QAccessible::installUpdateHandler(nullptr);
-        listening->setActive(false);
-    });
+    const Listening listening;
+    QVERIFY(listening.active());
     // The clock moves on by itself; the information is written by a new
     // game, here over other words.
     const QString before = label->text();
@@ -212,15 +228,8 @@ void AccessTest::gameEventsAreAnnounced() {
     QCOMPARE(iface->role(), QAccessible::Notification);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Game events"));
 
-    QPlatformAccessibility* listening = QGuiApplicationPrivate::platformIntegration()->accessibility();
-    QVERIFY(listening);
-    listening->setActive(true);
-    announced.clear();
-    QAccessible::installUpdateHandler(hear);
-    const auto stopListening = qScopeGuard([listening] {
-        QAccessible::installUpdateHandler(nullptr);
-        listening->setActive(false);
-    });
+    const Listening listening;
+    QVERIFY(listening.active());
     // A shot from the left cushion that sinks the white ball.
     window_->holdBoxes = true;
     window_->shootFrom(0, 150);
