@@ -218,6 +218,50 @@ inline constexpr std::array<InstructionLine, 7> kInstructionLines{{
 inline constexpr Rect kInstructionsOk{144, 208, 83, 35};
 inline constexpr std::uint32_t kInstructionsBackground = 0xC0C0C0;
 
+// --- The menus, as each front end shows them: the window's and the page's
+// share their items but for what only one of them does (the window exits
+// and asks for a file to save to; the page copies a link and downloads).
+// A caption marks its access key with '&'; a shortcut is a key name both
+// front ends read ("F2", "Ctrl+O"), or "". An item with no caption is a
+// separator.
+struct MenuItem {
+    const char* objectName;
+    const char* caption;
+    const char* shortcut;
+};
+struct Menu {
+    const char* objectName;
+    const char* caption;
+    std::array<MenuItem, 5> items;
+    std::size_t size;  // how many of `items` it has
+};
+inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
+inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
+inline constexpr MenuItem kInstructionsItem{"mnuInstructions", "&Playing Instructions...", "F1"};
+inline constexpr MenuItem kAboutItem{"mnuAbout", "&About Dulmar", ""};
+inline constexpr std::array<Menu, 2> kWindowMenus{{
+    {"mnuGame",
+     "&Game",
+     {{kNewItem,
+       kOpenReplayItem,
+       {"mnuSaveReplay", "&Save Replay...", "Ctrl+S"},
+       {"o", "", ""},
+       {"mnuExit", "E&xit", ""}}},
+     5},
+    {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
+}};
+inline constexpr std::array<Menu, 2> kPageMenus{{
+    {"mnuGame",
+     "&Game",
+     {{kNewItem,
+       {"", "", ""},
+       {"mnuCopyLink", "&Copy Replay Link", ""},
+       {"mnuSaveReplay", "&Save Replay", ""},
+       {"mnuOpenReplay", "&Open Replay...", ""}}},
+     5},
+    {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
+}};
+
 // --- The About box; %1 is the version.
 inline constexpr const char* kAboutTitle = "About Dulmar";
 inline constexpr const char* kAboutText =

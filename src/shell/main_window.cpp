@@ -23,6 +23,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include <fcntl.h>
@@ -340,37 +342,43 @@ void MainWindow::buildMenus() {
     menuBar()->setNativeMenuBar(false);
     // As high as the look says, whatever the font: the page's is the same.
     menuBar()->setFixedHeight(look::kMenuBarHeight);
-
-    QMenu* gameMenu = menuBar()->addMenu(tr("&Game"));
-    gameMenu->setObjectName(QStringLiteral("mnuGame"));
-    QAction* newAction = gameMenu->addAction(tr("&New"));
-    newAction->setObjectName(QStringLiteral("mnuNew"));
-    newAction->setShortcut(Qt::Key_F2);
-    connect(newAction, &QAction::triggered, this, &MainWindow::newGame);
-    QAction* openReplayAction = gameMenu->addAction(tr("&Open Replay..."));
-    openReplayAction->setObjectName(QStringLiteral("mnuOpenReplay"));
-    openReplayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(openReplayAction, &QAction::triggered, this, &MainWindow::openReplayFile);
-    QAction* saveReplayAction = gameMenu->addAction(tr("&Save Replay..."));
-    saveReplayAction->setObjectName(QStringLiteral("mnuSaveReplay"));
-    saveReplayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(saveReplayAction, &QAction::triggered, this, &MainWindow::saveReplayFile);
-    gameMenu->addSeparator()->setObjectName(QStringLiteral("o"));
-    QAction* exitAction = gameMenu->addAction(tr("E&xit"));
-    exitAction->setObjectName(QStringLiteral("mnuExit"));
-    connect(exitAction, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
-    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* instructionsAction = helpMenu->addAction(tr("&Playing Instructions..."));
-    instructionsAction->setObjectName(QStringLiteral("mnuInstructions"));
-    instructionsAction->setShortcut(Qt::Key_F1);
-    connect(instructionsAction, &QAction::triggered, this, &MainWindow::showInstructions);
-    helpMenu->addSeparator();
-    QAction* aboutAction = helpMenu->addAction(tr("&About Dulmar"));
-    aboutAction->setObjectName(QStringLiteral("mnuAbout"));
-    connect(aboutAction, &QAction::triggered, this, [this] { showAboutBox(this); });
+    // What each item of the look's menus does here.
+    const std::pair<std::string_view, void (MainWindow::*)()> actions[] = {
+        {look::kNewItem.objectName, &MainWindow::newGame},
+        {look::kOpenReplayItem.objectName, &MainWindow::openReplayFile},
+        {"mnuSaveReplay", &MainWindow::saveReplayFile},
+        {"mnuExit", &MainWindow::exit},
+        {look::kInstructionsItem.objectName, &MainWindow::showInstructions},
+        {look::kAboutItem.objectName, &MainWindow::showAbout},
+    };
+    const auto translated = [](const char* text) {
+        return QCoreApplication::translate("dulmar::MainWindow", text);
+    };
+    for (const look::Menu& m : look::kWindowMenus) {
+        QMenu* menu = menuBar()->addMenu(translated(m.caption));
+        menu->setObjectName(QLatin1String(m.objectName));
+        for (std::size_t i = 0; i < m.size; ++i) {
+            const look::MenuItem& item = m.items[i];
+            if (*item.caption == '\0') {
+                QAction* separator = menu->addSeparator();
+                if (*item.objectName != '\0') separator->setObjectName(QLatin1String(item.objectName));
+                continue;
+            }
+            QAction* action = menu->addAction(translated(item.caption));
+            action->setObjectName(QLatin1String(item.objectName));
+            if (*item.shortcut != '\0')
+                action->setShortcut(QKeySequence(QLatin1String(item.shortcut), QKeySequence::PortableText));
+            const auto* does = std::find_if(std::begin(actions), std::end(actions),
+                                            [&](const auto& a) { return a.first == item.objectName; });
+            Q_ASSERT(does != std::end(actions));
+            connect(action, &QAction::triggered, this, does->second);
+        }
+    }
 }
+
+void MainWindow::exit() { close(); }
+
+void MainWindow::showAbout() { showAboutBox(this); }
 
 void MainWindow::setClock(std::function<std::int64_t()> clock) {
     clock_ = std::move(clock);

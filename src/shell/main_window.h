@@ -92,6 +92,8 @@ protected:
 
 private:
     void buildMenus();
+    void exit();
+    void showAbout();
     void makeAccessible();
     void aim(float x, float y);
     void shoot();

@@ -3,8 +3,9 @@ pictures of the table as the game starts: the browser has all it needs to
 draw the window, the rack on its table, from the HTML alone, before any
 other file has come or any script has run. The page's policy allows that
 one style block by its hash, and no other. The table's canvas is given
-the picture's size from the layout that LAYOUT_JS (the page's calls built
-for Node) prints, so that the HTML holds no size of its own.
+the picture's size, and the menu bar its menus, from the layout that
+LAYOUT_JS (the page's calls built for Node) prints, so that the HTML holds
+no size or menu of its own.
 
     python3 inline_page.py HTML_IN STYLE PICTURE_DIR HTML_OUT NODE LAYOUT_JS
 """
@@ -49,6 +50,48 @@ canvas = '<canvas data-size="tablePicture">'
 if html.count(canvas) != 1:
     sys.exit("inline_page.py: %s has not one %s" % (html_in, canvas))
 html = html.replace(canvas, '<canvas width="%d" height="%d">' % tuple(layout["tablePicture"]))
+
+
+
+def caption(text):
+    """A caption with its access key ('&' before it) underlined."""
+    before, amp, after = text.partition("&")
+    return before + ("<u>%s</u>%s" % (after[0], after[1:]) if amp else "")
+
+
+def menu_bar(menus):
+    """The menus' HTML, as the window's menus are built from the look."""
+    out = ['<div class="menubar" role="menubar" aria-label="Menu bar">']
+    for menu in menus:
+        name = menu["name"]
+        key = menu["caption"].partition("&")[2][:1].upper()
+        out.append('    <div class="menu">')
+        out.append('      <button type="button" class="menutitle" id="%s" data-name="%s" role="menuitem"' % (name, name))
+        out.append('              aria-haspopup="menu" aria-expanded="false" aria-keyshortcuts="Alt+%s">%s</button>'
+                   % (key, caption(menu["caption"])))
+        out.append('      <div class="popup" role="menu" aria-labelledby="%s" hidden>' % name)
+        for item in menu["items"]:
+            if not item["caption"]:
+                out.append('        <div class="separator" role="separator"></div>')
+                continue
+            shortcut = item["shortcut"]
+            head = '        <button type="button" class="item" data-name="%s" role="menuitem" tabindex="-1"' % item["name"]
+            body = '<span>%s</span><span class="key">%s</span></button>' % (caption(item["caption"]), shortcut)
+            if shortcut:
+                out.append(head)
+                out.append('                aria-keyshortcuts="%s">%s' % (shortcut, body))
+            else:
+                out.append(head + ">" + body)
+        out.append("      </div>")
+        out.append("    </div>")
+    out.append("  </div>")
+    return "\n".join(out)
+
+
+bar = '<div class="menubar" data-menus></div>'
+if html.count(bar) != 1:
+    sys.exit("inline_page.py: %s has not one %s" % (html_in, bar))
+html = html.replace(bar, menu_bar(layout["menus"]))
 
 with open(html_out, "w", encoding="utf-8") as f:
     f.write(html)

@@ -110,18 +110,19 @@
       if (table.rescale()) loop.replan();
     });
     replays = setUpReplays(rules, loop, layout.replayFile, place);
-    menus = setUpMenus(
-      {
-        mnuNew: newGame,
-        mnuCopyLink: replays.copyLink,
-        mnuSaveReplay: replays.save,
-        mnuOpenReplay: replays.open,
-        mnuInstructions: dialogs.showInstructions,
-        mnuAbout: dialogs.showAbout,
-      },
-      focusTable,
-    );
-    setUpKeys(menus, { F1: dialogs.showInstructions, F2: newGame });
+    const actions = {
+      mnuNew: newGame,
+      mnuCopyLink: replays.copyLink,
+      mnuSaveReplay: replays.save,
+      mnuOpenReplay: replays.open,
+      mnuInstructions: dialogs.showInstructions,
+      mnuAbout: dialogs.showAbout,
+    };
+    menus = setUpMenus(actions, focusTable);
+    // The menus' shortcuts (F1, F2), as the look declares them.
+    const shortcuts = {};
+    for (const item of layout.menus.flatMap((m) => m.items)) if (item.shortcut) shortcuts[item.shortcut] = actions[item.name];
+    setUpKeys(menus, shortcuts);
 
     // --- The clock: empty until its first tick a second after the start.
     setInterval(() => {

@@ -425,6 +425,27 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     o += ", \"texts\": {\"shots\": " + std::to_string(static_cast<int>(dulmar::TextId::Shots));
     o += ", \"ballsLeft\": " + std::to_string(static_cast<int>(dulmar::TextId::BallsLeft));
     o += ", \"info\": " + std::to_string(static_cast<int>(dulmar::TextId::Info)) + "}}";
+    // The page's menus, which its HTML is built from.
+    o += ", \"menus\": [";
+    for (const look::Menu& m : look::kPageMenus) {
+        if (&m != look::kPageMenus.data()) o += ", ";
+        o += "{\"name\": ";
+        dulmar::appendJsonString(o, m.objectName);
+        o += ", \"caption\": ";
+        dulmar::appendJsonString(o, m.caption);
+        o += ", \"items\": [";
+        for (std::size_t i = 0; i < m.size; ++i) {
+            o += i == 0 ? "{\"name\": " : ", {\"name\": ";
+            dulmar::appendJsonString(o, m.items[i].objectName);
+            o += ", \"caption\": ";
+            dulmar::appendJsonString(o, m.items[i].caption);
+            o += ", \"shortcut\": ";
+            dulmar::appendJsonString(o, m.items[i].shortcut);
+            o += "}";
+        }
+        o += "]}";
+    }
+    o += "]";
     o += ", \"instructions\": {\"title\": ";
     dulmar::appendJsonString(o, look::kInstructionsTitle);
     o += ", \"size\": [" + std::to_string(look::kInstructionsWidth) + ", " +
