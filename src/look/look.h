@@ -217,6 +217,31 @@ inline constexpr std::array<InstructionLine, 7> kInstructionLines{{
 }};
 inline constexpr Rect kInstructionsOk{144, 208, 83, 35};
 inline constexpr std::uint32_t kInstructionsBackground = 0xC0C0C0;
+// The grey text area behind everything: taller than the dialog on purpose.
+inline constexpr Rect kInstructionsBackdrop{0, 0, kInstructionsWidth, 401};
+// The first six line boxes lie 16 pixels apart but are up to 19 high, so
+// each covers the tails of the letters above it: they paint no background,
+// and this panel behind all six paints it once.
+inline constexpr Rect kInstructionsLinePanel{
+    kInstructionLines[0].place.x, kInstructionLines[0].place.y, kInstructionLines[0].place.width,
+    kInstructionLines[5].place.y + kInstructionLines[5].place.height - kInstructionLines[0].place.y};
+// The fonts, in points of the face the dialog was laid out for.
+struct DialogFont {
+    double points;
+    bool bold;
+    bool italic;
+};
+inline constexpr DialogFont kInstructionsBackdropFont{9.75, true, false};
+inline constexpr DialogFont kInstructionsLineFont{9.75, false, true};
+inline constexpr DialogFont kInstructionsEnjoyFont{12, false, true};
+inline constexpr DialogFont kInstructionsOkFont{8.25, true, false};
+// The lines were written for a narrow face: where the one shown is wider,
+// the first six are narrowed (never shrunk), in steps of this many percent
+// down to the narrowest, until the longest fits its box less the margins
+// (two pixels each side, and room for the caret).
+inline constexpr int kInstructionsLineMargins = 6;
+inline constexpr int kInstructionsNarrowingStep = 2;
+inline constexpr int kInstructionsNarrowest = 50;
 
 // --- The menus, as each front end shows them: the window's and the page's
 // share their items but for what only one of them does (the window exits

@@ -20,12 +20,12 @@ QRect toQRect(look::Rect r) { return {r.x, r.y, r.width, r.height}; }
 
 // The dialog was laid out for this face; fontconfig maps it to the
 // system's sans serif where it is missing.
-QFont dialogFont(qreal points, bool bold, bool italic) {
+QFont dialogFont(const look::DialogFont& f) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
+    font.setPointSizeF(f.points);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
     return font;
 }
 
@@ -46,7 +46,8 @@ QLineEdit* makeLine(QWidget* parent, const char* name, QRect geometry, const QFo
 }
 
 // The lines were written for a narrow face; where the substitute is wider,
-// it is narrowed (never shrunk) until the longest line fits its box.
+// it is narrowed (never shrunk) until the longest line fits its box, in
+// the look's steps.
 void narrowToFit(const QList<QLineEdit*>& lines) {
     QFont font = lines.front()->font();
     auto widest = [&lines](const QFont& f) {
@@ -55,10 +56,10 @@ void narrowToFit(const QList<QLineEdit*>& lines) {
         for (const QLineEdit* line : lines) w = std::max(w, metrics.horizontalAdvance(line->text()));
         return w;
     };
-    // A frameless line edit keeps two pixels each side, and one for the cursor.
-    constexpr int kEditMargins = 6;
-    const qreal room = lines.front()->width() - kEditMargins;
-    for (int stretch = 100; stretch > 50 && widest(font) > room; stretch -= 2) font.setStretch(stretch - 2);
+    const qreal room = lines.front()->width() - look::kInstructionsLineMargins;
+    constexpr int kStep = look::kInstructionsNarrowingStep;
+    for (int stretch = 100; stretch > look::kInstructionsNarrowest && widest(font) > room; stretch -= kStep)
+        font.setStretch(stretch - kStep);
     for (QLineEdit* line : lines) line->setFont(font);
 }
 
@@ -76,9 +77,8 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
     // Created back to front: each control lies over the ones made before it.
     textArea_ = new QTextEdit(this);
     textArea_->setObjectName(QStringLiteral("txtInstruct"));
-    // Taller than the dialog on purpose: it is the grey backdrop of all of it.
-    textArea_->setGeometry(0, 0, 369, 401);
-    textArea_->setFont(dialogFont(9.75, true, false));
+    textArea_->setGeometry(toQRect(look::kInstructionsBackdrop));
+    textArea_->setFont(dialogFont(look::kInstructionsBackdropFont));
     textArea_->setAlignment(Qt::AlignCenter);
     textArea_->setAcceptRichText(false);
     textArea_->setTabChangesFocus(true);
@@ -91,23 +91,20 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
     okButton_ = new QPushButton(tr("OK"), this);
     okButton_->setObjectName(QStringLiteral("cmdOK"));
     okButton_->setGeometry(toQRect(look::kInstructionsOk));
-    okButton_->setFont(dialogFont(8.25, true, false));
+    okButton_->setFont(dialogFont(look::kInstructionsOkFont));
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    // The six line boxes lie 16 pixels apart but are up to 19 high: each
-    // covers the bottom of the one above it, where the tails of g, p and y
-    // are. So they paint no background of their own, and one panel behind
-    // all six paints it for them, over the same pixels.
+    // Behind the six line boxes, which paint no background of their own.
     auto* linePanel = new QWidget(this);
     linePanel->setObjectName(QStringLiteral("linePanel"));
-    linePanel->setGeometry(32, 32, 305, 99);
+    linePanel->setGeometry(toQRect(look::kInstructionsLinePanel));
     linePanel->setAutoFillBackground(true);
     QPalette panelPalette = linePanel->palette();
     panelPalette.setColor(QPalette::Window, lineBackground());
     linePanel->setPalette(panelPalette);
 
-    const QFont lineFont = dialogFont(9.75, false, true);
+    const QFont lineFont = dialogFont(look::kInstructionsLineFont);
     const QColor clear(Qt::transparent);
     QLineEdit** boxes[] = {&line1_, &line2_, &line3_, &line4_, &line5_, &line6_};
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
@@ -115,8 +112,8 @@ InstructionsDialog::InstructionsDialog(QWidget* parent)
         *boxes[i] = makeLine(this, line.objectName, toQRect(line.place), lineFont, clear);
     }
     const look::InstructionLine& enjoy = look::kInstructionLines.back();
-    enjoyLine_ =
-        makeLine(this, enjoy.objectName, toQRect(enjoy.place), dialogFont(12, false, true), lineBackground());
+    enjoyLine_ = makeLine(this, enjoy.objectName, toQRect(enjoy.place),
+                          dialogFont(look::kInstructionsEnjoyFont), lineBackground());
 
     QWidget* tabOrder[] = {okButton_, textArea_, line1_, line2_, line3_, line4_, line5_, line6_, enjoyLine_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -837,7 +837,7 @@
         // Made afresh at each opening: whatever was typed is gone.
         for (const line of instructions.querySelectorAll(".line")) line.value = line.dataset.text;
         open(instructions);
-        narrowToFit([...instructions.querySelectorAll(".line:not(.enjoy)")]);
+        narrowToFit([...instructions.querySelectorAll(".line:not(.enjoy)")], layout.instructions.narrowing);
         named("cmdOK", instructions).focus();
       },
       showAbout: () => open(about),
@@ -980,17 +980,16 @@
   // The lines were written for a narrow face; where this one is wider, they
   // are narrowed (squeezed across, never made smaller) until the longest
   // fits its box, in steps of 2 %, as the desktop does.
-  function narrowToFit(lines) {
+  function narrowToFit(lines, [margins, step, narrowest]) {
     if (lines.length === 0) return;
     const style = getComputedStyle(lines[0]);
     const measure = document.createElement("canvas").getContext("2d");
     measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
     const widest = Math.max(...lines.map((line) => measure.measureText(line.value).width));
     const width = parseFloat(lines[0].dataset.width);
-    // Two pixels each side, and one for the caret.
-    const room = width - 6;
+    const room = width - margins;
     let stretch = 100;
-    while (stretch > 50 && (widest * stretch) / 100 > room) stretch -= 2;
+    while (stretch > narrowest && (widest * stretch) / 100 > room) stretch -= step;
     for (const line of lines) {
       line.style.width = `${(width * 100) / stretch}px`;
       line.style.transform = stretch === 100 ? "" : `scaleX(${stretch / 100})`;
@@ -1007,23 +1006,18 @@
     body.style.overflow = "hidden";
     const ok = named("cmdOK", dialog);
     const area = named("txtInstruct", dialog);
-    area.style.left = "0px";
-    area.style.top = "0px";
-    area.style.width = `${layout.size[0]}px`;
-    // Taller than the dialog on purpose: it is the grey backdrop of all of it.
-    area.style.height = "401px";
+    // Each control at the look's place and in its font.
+    const place = (el, [x, y, w, h], font) => {
+      Object.assign(el.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+      if (!font) return;
+      const [points, bold, italic] = layout.fonts[font];
+      el.style.font = `${italic ? "italic " : ""}${bold ? "bold " : ""}${points}pt "Dulmar Sans", sans-serif`;
+    };
+    place(area, layout.backdrop, "backdrop");
     area.style.backgroundColor = layout.background;
     area.tabIndex = 0;
-    // The six line boxes lie 16 pixels apart but are up to 19 high: a panel
-    // behind them paints their background once, so that no box covers the
-    // tails of the letters above it.
-    const first = layout.lines[0].rect;
-    const sixth = layout.lines[5].rect;
-    const linePanel = dialog.querySelector(".linepanel");
-    linePanel.style.left = `${first[0]}px`;
-    linePanel.style.top = `${first[1]}px`;
-    linePanel.style.width = `${first[2]}px`;
-    linePanel.style.height = `${sixth[1] + sixth[3] - first[1]}px`;
+    // Behind the six line boxes, which paint no background of their own.
+    place(dialog.querySelector(".linepanel"), layout.linePanel);
     layout.lines.forEach((line, i) => {
       const box = document.createElement("input");
       box.type = "text";
@@ -1033,13 +1027,11 @@
       box.spellcheck = false;
       box.autocomplete = "off";
       box.setAttribute("aria-label", `Instructions, line ${i + 1}`);
-      const [x, y, w, h] = line.rect;
-      Object.assign(box.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
-      box.dataset.width = String(w);
+      place(box, line.rect, i === layout.lines.length - 1 ? "enjoy" : "line");
+      box.dataset.width = String(line.rect[2]);
       body.appendChild(box);
     });
-    const [x, y, w, h] = layout.ok;
-    Object.assign(ok.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+    place(ok, layout.ok, "ok");
     // Keyboard order: OK, the backdrop, the lines; drawing order: OK on top.
     body.insertBefore(ok, area);
   }

@@ -453,6 +453,24 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     appendRect(o, look::kInstructionsOk);
     o += ", \"background\": ";
     appendColour(o, look::kInstructionsBackground);
+    o += ", \"backdrop\": ";
+    appendRect(o, look::kInstructionsBackdrop);
+    o += ", \"linePanel\": ";
+    appendRect(o, look::kInstructionsLinePanel);
+    o += ", \"fonts\": {";
+    const std::pair<const char*, look::DialogFont> fonts[] = {{"backdrop", look::kInstructionsBackdropFont},
+                                                              {"line", look::kInstructionsLineFont},
+                                                              {"enjoy", look::kInstructionsEnjoyFont},
+                                                              {"ok", look::kInstructionsOkFont}};
+    for (const auto& [name, f] : fonts) {
+        char one[96];
+        std::snprintf(one, sizeof one, "%s\"%s\": [%.17g, %d, %d]", name == fonts[0].first ? "" : ", ", name,
+                      f.points, f.bold ? 1 : 0, f.italic ? 1 : 0);
+        o += one;
+    }
+    o += "}, \"narrowing\": [" + std::to_string(look::kInstructionsLineMargins) + ", " +
+         std::to_string(look::kInstructionsNarrowingStep) + ", " +
+         std::to_string(look::kInstructionsNarrowest) + "]";
     o += ", \"lines\": [";
     for (std::size_t i = 0; i < look::kInstructionLines.size(); ++i) {
         const look::InstructionLine& l = look::kInstructionLines[i];
