@@ -21,7 +21,7 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 # What the tests and benchmarks add: GoogleTest and Benchmark, an X server
 # with the tools that drive and photograph it, clang's fuzzer and
 # sanitizer runtime, clang-format for the layout check, flake8 for the
-# Python check, the desktop's
+# Python check and ESLint for the JavaScript one, the desktop's
 # validators, lintian, man, git for the test that follows the README
 # from a fresh clone, shared-mime-info and GLib's gio for the replay file
 # type, a Wayland compositor with a headless back end, the accessibility
@@ -30,7 +30,7 @@ game_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev
 # what they build.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
-  clang libclang-rt-14-dev clang-format flake8
+  clang libclang-rt-14-dev clang-format flake8 eslint
   desktop-file-utils appstream lintian man-db git shared-mime-info libglib2.0-bin
   weston g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user
   at-spi2-core dbus python3-pyatspi"

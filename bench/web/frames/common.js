@@ -2,6 +2,7 @@
 // 20 ms ticks, out of phase (as a game's balls are, each started by its own
 // contact), drawn from pictures at whole pixels; only the squares that
 // moved are painted again.
+/* exported makeCircles, advance, drawer */
 const W = 315, H = 464, SIZE = 17;
 function makeCircles() {
   const c = [];

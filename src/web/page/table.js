@@ -1,0 +1,204 @@
+// --- The table: the picture and the lines drawn on it on the canvas;
+// over it the balls and the keys' aim mark, each a small canvas of its
+// own that the browser's compositor moves. While the balls roll the
+// page hands the compositor their places ahead (follow), one step at
+// each of their ticks on whole device pixels, so that no frame is drawn
+// on the page's thread for a ball's move. All at the device pixel ratio,
+// so that nothing is scaled up.
+function tableCanvas(canvas, rules, layout) {
+  const ctx = canvas.getContext("2d", { alpha: false });
+  const pictures = tablePictures(canvas, rules);
+  const { balls, mark } = pictures;
+  let whole = true;
+
+  // A ball is drawn at the device pixel nearest its place.
+  const snap = (v) => Math.floor(v * pictures.ratio + 0.5);
+  // The aim mark's centre lies on the aim point; it is drawn, like a
+  // ball, at the device pixel nearest its corner (null: none).
+  let markPoint = null;
+  // Where the mark was placed (null: hidden; undefined: not yet placed).
+  let markShown = undefined;
+  const markPlace = () =>
+    markPoint && { x: snap(markPoint.x - layout.aimMark.centre), y: snap(markPoint.y - layout.aimMark.centre) };
+  const samePlace = (a, b) => (a === null ? b === null : b != null && a.x === b.x && a.y === b.y);
+  let linesDue = true;
+  const lines = tableLines(ctx, rules, layout);
+  return {
+    // What the rules said changed; painted at the next paint().
+    note(changes) {
+      if (changes.lines) linesDue = true;
+    },
+    // The keys' aim point to mark, or null; painted at the next paint().
+    mark(point) {
+      markPoint = point;
+    },
+    dirty: () => whole || linesDue || !samePlace(markPlace(), markShown),
+    paint() {
+      if (whole || linesDue) lines.paint(pictures.table, pictures.ratio, whole);
+      whole = false;
+      linesDue = false;
+      const m = markPlace();
+      if (!samePlace(m, markShown)) {
+        if (m) placeLayer(mark, m.x, m.y, true);
+        else mark.style.opacity = "0";
+        markShown = m;
+      }
+    },
+    // The balls where the game has them now, and from now on as `plan`
+    // moves them (rules.plan()), the first of its moments `lead` ms
+    // after now.
+    follow(plan, lead) {
+      followPlan(balls, rules, plan, lead, snap);
+    },
+    // The pictures made again where the ratio changed; true if so.
+    rescale() {
+      if (deviceRatio() === pictures.dpr) return false;
+      pictures.make();
+      whole = true;
+      markShown = undefined;
+      return true;
+    },
+    // The ratio the pictures were made at, which the balls' plan snaps to.
+    get ratio() {
+      return pictures.ratio;
+    },
+  };
+}
+
+// The table's picture, and the balls and the aim mark as layers over the
+// canvas, each a small canvas of its own, made at the device pixel ratio.
+// The layer counts in the pictures' pixels, scaled down to the table's as
+// a whole: every size and place in it is a whole number, which a ratio
+// such as 1.25 would not make of each one divided.
+function tablePictures(canvas, rules) {
+  const layer = document.createElement("div");
+  layer.className = "balls";
+  canvas.after(layer);
+  const sprite = () => {
+    const c = document.createElement("canvas");
+    layer.appendChild(c);
+    return c;
+  };
+  // The last ball last: it lies on top where balls overlap; the mark over
+  // everything: the aim point shows on a ball too.
+  const balls = [];
+  for (let n = 1; n <= rules.ballCount; ++n) balls[n] = sprite();
+  const made = { balls, mark: sprite(), table: null, dpr: 0, ratio: 1 };
+  const put = (c, image) => {
+    c.width = image.width;
+    c.height = image.height;
+    c.style.width = `${image.width}px`;
+    c.style.height = `${image.height}px`;
+    c.getContext("2d").putImageData(image, 0, 0);
+  };
+  // Made for the window's ratio (dpr), at the same ratio but never above
+  // the look's largest (ratio).
+  made.make = () => {
+    made.dpr = deviceRatio();
+    const table = rules.tablePicture(made.dpr);
+    made.ratio = rules.pictureRatio();
+    made.table = document.createElement("canvas");
+    made.table.width = table.width;
+    made.table.height = table.height;
+    made.table.getContext("2d").putImageData(table, 0, 0);
+    canvas.width = table.width;
+    canvas.height = table.height;
+    layer.style.width = `${table.width}px`;
+    layer.style.height = `${table.height}px`;
+    layer.style.transform = `scale(${1 / made.ratio})`;
+    for (let n = 1; n <= rules.ballCount; ++n) put(balls[n], rules.ballPicture(n, made.dpr));
+    put(made.mark, rules.aimMarkPicture(made.dpr));
+  };
+  made.make();
+  return made;
+}
+
+// A layer's place on whole pixels of its pictures. Hidden by opacity, not
+// visibility: the compositor animates only the one.
+const translate = (x, y) => `translate(${x}px, ${y}px)`;
+function placeLayer(c, x, y, shown) {
+  c.style.transform = translate(x, y);
+  c.style.opacity = shown ? "1" : "0";
+}
+
+// The balls where the game has them now, and from now on as `plan` moves
+// them (rules.plan()), the first of its moments `lead` ms after now: one
+// animation a ball, a step at each of its ticks, which the compositor runs.
+function followPlan(balls, rules, plan, lead, snap) {
+  const steps = [];
+  for (let n = 1; n <= rules.ballCount; ++n) {
+    for (const a of balls[n].getAnimations()) a.cancel();
+    const shown = rules.ballVisible(n);
+    const x = snap(rules.ballLeft(n));
+    const y = snap(rules.ballTop(n));
+    placeLayer(balls[n], x, y, shown);
+    steps[n] = [{ at: 0, x, y, shown }];
+  }
+  const e = plan.entries;
+  for (let i = 0; i < e.length; i += 5) steps[e[i]].push({ at: e[i + 1], x: e[i + 2], y: e[i + 3], shown: e[i + 4] === 1 });
+  const start = document.timeline.currentTime === null ? null : performance.now() - lead;
+  for (let n = 1; n <= rules.ballCount; ++n) {
+    const s = steps[n];
+    if (s.length < 2) continue;
+    const length = s[s.length - 1].at;
+    const frames = s.map((p) => ({
+      offset: p.at / length,
+      transform: translate(p.x, p.y),
+      opacity: p.shown ? 1 : 0,
+      easing: "step-end",
+    }));
+    const a = balls[n].animate(frames, { duration: length, fill: "forwards" });
+    if (start !== null) a.startTime = start;
+  }
+}
+
+// The lines on the table's canvas. The rules only add lines, or start
+// another drawing (a new generation): while the generation stays, only the
+// lines added since the last paint are drawn.
+function tableLines(ctx, rules, layout) {
+  let drawnGeneration = -1;
+  let drawnCount = 0;
+  const colours = new Map();
+  const colour = (rgb) => {
+    let c = colours.get(rgb);
+    if (c === undefined) colours.set(rgb, (c = `#${(rgb >>> 0).toString(16).padStart(6, "0")}`));
+    return c;
+  };
+  // Each line is stroked on its own, as the desktop draws them: one path
+  // for many would blend their overlaps otherwise.
+  const stroke = (lines, ratio) => {
+    // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+    ctx.setTransform(ratio, 0, 0, ratio, 0.5 * ratio, 0.5 * ratio);
+    ctx.lineWidth = layout.linePen;
+    ctx.lineCap = "round";
+    let style = "";
+    for (let k = 0; k < lines.length; k += 5) {
+      const c = colour(lines[k + 4]);
+      if (c !== style) ctx.strokeStyle = style = c;
+      ctx.beginPath();
+      ctx.moveTo(lines[k], lines[k + 1]);
+      ctx.lineTo(lines[k + 2], lines[k + 3]);
+      ctx.stroke();
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+  };
+  return {
+    // The canvas brought up to the rules' lines, drawn at `ratio`: all of
+    // them over the bare `picture` where `whole` or the drawing is another.
+    paint(picture, ratio, whole) {
+      const generation = rules.linesGeneration();
+      const count = rules.lineCount();
+      const again = whole || generation !== drawnGeneration || count < drawnCount;
+      if (!again && count === drawnCount) return;
+      if (again) {
+        ctx.drawImage(picture, 0, 0);
+        drawnCount = 0;
+      }
+      const lines = rules.linesFrom(drawnCount);
+      if (lines.length > 0) stroke(lines, ratio);
+      drawnGeneration = generation;
+      drawnCount = count;
+      page.frames += 1;
+    },
+  };
+}
