@@ -128,7 +128,9 @@ def expect_same_state(got, want, what, ignore=("time",), than="driver"):
 
 
 def rolling(state):
-    return any(b["Timer"] for b in state["balls"])
+    """A ball on the table moves, as the rules' Game::atRest has it: two
+    balls hidden in one pocket may wake each other for ever."""
+    return any(b["Visible"] and b["Timer"] and b["Interval"] > 0 for b in state["balls"])
 
 
 # --- The page.
