@@ -242,6 +242,45 @@ TEST(SessionKeys, OnlyAFreshPressShoots) {
     }
 }
 
+// A touch aims; a second soon after and close by shoots, once.
+TEST(SessionTaps, ADoubleTapShootsAsADoubleClick) {
+    struct Tap {
+        float x, y;
+        std::int64_t stamp;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tap> taps;
+        int shots;
+    } const cases[] = {
+        {"one tap", {{160, 400, 0}}, 0},
+        {"a double tap", {{160, 400, 0}, {165, 405, 300}}, 1},
+        {"too slow", {{160, 400, 0}, {160, 400, kDoubleTapMs}}, 0},
+        {"too far", {{160, 400, 0}, {160 + kDoubleTapDistance, 400, 100}}, 0},
+        {"three taps: one shot, the third begins anew", {{160, 400, 0}, {160, 400, 100}, {160, 400, 200}}, 1},
+        {"four quick taps: two shots", {{160, 400, 0}, {160, 400, 100}, {160, 400, 200}, {160, 400, 300}}, 2},
+        {"a slow tap begins the next pair", {{100, 100, 0}, {160, 400, 600}, {161, 401, 700}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        std::int64_t t = 1000;
+        for (const Tap& tap : c.taps) EXPECT_TRUE(s.tap(tap.x, tap.y, tap.stamp, t += 10));
+        EXPECT_EQ(s.game().state().shotCount, c.shots);
+        EXPECT_EQ(s.game().state().mouseX, c.taps.back().x) << "each tap aims";
+    }
+    // During a replay the table takes no tap, and none counts after it.
+    Session s;
+    s.startReplay(readBack(kLost), 0);
+    EXPECT_FALSE(s.tap(160, 400, 10, 10));
+    runOnTime(s, 0, 3000);
+    ASSERT_FALSE(s.replaying());
+    s.takeUpdate();
+    const std::int16_t shots = s.game().state().shotCount;
+    s.tap(160, 400, 3100, 3100);
+    EXPECT_EQ(s.game().state().shotCount, shots) << "the tap during the replay began no pair";
+}
+
 TEST(SessionKeys, ArrowsStepAndRepeatAndShiftStepsFurther) {
     Session s;
     const Ball white = s.game().ball(kCueBall);

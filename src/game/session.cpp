@@ -103,6 +103,19 @@ bool Session::keyDown(Key key, bool shift, bool repeat, std::int64_t stamp, std:
     return true;
 }
 
+bool Session::tap(float x, float y, std::int64_t stamp, std::int64_t frontEndMs) {
+    if (!play(Input::aim(frontEndMs, x, y))) return false;
+    const bool second = lastTap_ && stamp - lastTap_->stamp < kDoubleTapMs &&
+                        std::hypot(x - lastTap_->x, y - lastTap_->y) < kDoubleTapDistance;
+    if (second) {
+        lastTap_.reset();
+        play(Input::shoot(frontEndMs));
+    } else {
+        lastTap_ = Tap{x, y, stamp};
+    }
+    return true;
+}
+
 void Session::keyUp(Key key, std::int64_t stamp) {
     heldKeys_ &= ~keyBit(key);
     lastRelease_ = {key, stamp};

@@ -56,6 +56,10 @@ struct Update {
 inline constexpr float kKeyAimStartDistance = 30;
 inline constexpr int kKeyAimStep = 1;
 inline constexpr int kKeyAimBigStep = 10;
+// Two taps this close in time (ms, less than) and place (table pixels,
+// less than) are a double tap.
+inline constexpr std::int64_t kDoubleTapMs = 500;
+inline constexpr float kDoubleTapDistance = 24;
 // The furthest ahead a course is planned, in ms of the game's clock.
 inline constexpr std::int64_t kMaxPlanMs = 5000;
 
@@ -111,6 +115,12 @@ public:
     void keyUp(Key key, std::int64_t stamp);
     // The keys held now will be released elsewhere (the focus went away).
     void keysLost() { heldKeys_ = 0; }
+
+    // --- A touch or a pen, which has no hover: a tap at table point (x, y)
+    // aims there; a second tap soon after (kDoubleTapMs by the events' own
+    // `stamp`) and close by (under kDoubleTapDistance) shoots, as a
+    // double-click does. False during a replay.
+    bool tap(float x, float y, std::int64_t stamp, std::int64_t frontEndMs);
 
     // The table's words for a screen reader: where the keys' aim stands
     // from the white ball, brought up to date once no ball moves (a rolling
@@ -193,6 +203,12 @@ private:
     std::optional<Recording> waitingReplay_;
     std::vector<Event> events_;
 
+    // The last tap that may begin a double tap.
+    struct Tap {
+        float x, y;
+        std::int64_t stamp;
+    };
+    std::optional<Tap> lastTap_;
     // Keys held down, a bit each, and the last release of a shoot key.
     unsigned heldKeys_ = 0;
     struct Release {

@@ -144,6 +144,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int dm_advance(double now) { return play(Input::time(ms(now))); }
 EMSCRIPTEN_KEEPALIVE int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
 EMSCRIPTEN_KEEPALIVE int dm_shoot(double now) { return play(Input::shoot(ms(now))); }
+// A touch or a pen on the table (Session::tap): aims, and a double tap shoots.
+EMSCRIPTEN_KEEPALIVE int dm_tap(double now, float x, float y, double stamp) {
+    return session().tap(x, y, ms(stamp), ms(now)) ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
 // The player answered game-end box `box` (dm_end_box_id when it opened);
 // 0 where it was no longer open (a replay answered it).

@@ -5,7 +5,6 @@ function tableInput(canvas, focusTable, loop, rules) {
     return [e.clientX - r.left, e.clientY - r.top];
   };
   let lastPointer = "mouse";
-  let lastTap = null;
   // A pointer that moves takes the aim from the keys; one that stays
   // where it was (a browser may say so after a repaint) leaves it.
   let lastMove = null;
@@ -22,17 +21,10 @@ function tableInput(canvas, focusTable, loop, rules) {
     lastPointer = e.pointerType;
     focusTable();
     if (e.pointerType === "mouse") return;
-    // A touch or a pen has no hover: touching aims, a second touch close
-    // by and soon after shoots, as a double-click does.
+    // A touch or a pen has no hover: touching aims, and the session tells
+    // a double tap, which shoots as a double-click does.
     const [x, y] = tablePoint(e);
-    loop.input((t) => rules.aim(x, y, t), true);
-    const t = e.timeStamp;
-    if (lastTap && t - lastTap.t < 500 && Math.hypot(x - lastTap.x, y - lastTap.y) < 24) {
-      lastTap = null;
-      loop.input(rules.shoot);
-    } else {
-      lastTap = { t, x, y };
-    }
+    loop.input((t) => rules.tap(x, y, Math.round(e.timeStamp), t));
   });
   // A mouse shoots as the desktop window's does: on the second press of
   // a double-click, and again on the fourth of a quick run, and so on.

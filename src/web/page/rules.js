@@ -23,6 +23,8 @@ function compiledRules(M, clock) {
     advance: (t = clock()) => M._dm_advance(t),
     aim: (x, y, t = clock()) => M._dm_aim(t, x, y),
     shoot: (t = clock()) => M._dm_shoot(t),
+    // A touch at (x, y), stamped with the event's own time in ms.
+    tap: (x, y, stamp, t = clock()) => M._dm_tap(t, x, y, stamp),
     newGame: (t = clock()) => M._dm_new_game(t),
     // The game-end box `box` (endBoxId() when it opened) answered.
     answerEndBox: (box, t = clock()) => M._dm_answer_end_box(t, box),
