@@ -192,5 +192,20 @@ TEST(Sim, ASavedGameReplaysToTheSameTable) {
     EXPECT_NE(refused.err.find("line 2: "), std::string::npos) << refused.err;
 }
 
+// A replay plays on a clock of its own and hands the game back at the
+// driver's time: the driver's clock runs on from there as before, every
+// `run` its full length.
+TEST(Sim, TheClockRunsOnAfterAReplay) {
+    const std::string path = ::testing::TempDir() + "sim-clock.dulmar";
+    std::ofstream(path) << "dulmar-replay 1\nrules 1\naim 100 160 440\nshot 100\nend 2000\n";
+    const Result r = run("run 50\nreplay " + path + "\nrun 3000\ndump\nrun 1000\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The replay's game began at the driver's 50 ms: 3,050 ms later it is
+    // at 3,000 ms of its own clock, and 1,000 ms after that at 4,000.
+    const std::size_t second = r.out.find("{\"time\"", 1);
+    EXPECT_EQ(r.out.rfind("{\"time\": 3000,", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("{\"time\": 4000,"), second) << r.out;
+}
+
 }  // namespace
 }  // namespace dulmar

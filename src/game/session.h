@@ -209,19 +209,19 @@ private:
         std::int64_t stamp;
     };
     std::optional<Tap> lastTap_;
-    // Keys held down, a bit each, and the last release of a shoot key.
+    // Keys held down, a bit each, and the last release of any.
     unsigned heldKeys_ = 0;
     struct Release {
         Key key = Key::Left;
         std::int64_t stamp = -1;
     } lastRelease_;
 
-    // What the front end was last told: the mark, the
-    // words and what they were worked out from, and whether a replay plays.
     // Boxes that games before this one opened (a replay's start puts
     // another game in its place): no two boxes share a number.
     std::uint64_t boxesBefore_ = 0;
     bool playerAnswered_ = false;  // the last box closed was answered by the player
+    // What the front end was last told: the mark, the words and what they
+    // were worked out from, and whether a replay plays.
     bool markShown_ = false;
     float markX_ = 0, markY_ = 0;
     std::string words_;

@@ -264,6 +264,8 @@ inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
 inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
 inline constexpr MenuItem kInstructionsItem{"mnuInstructions", "&Playing Instructions...", "F1"};
 inline constexpr MenuItem kAboutItem{"mnuAbout", "&About Dulmar", ""};
+inline constexpr MenuItem kSaveReplayFileItem{"mnuSaveReplay", "&Save Replay...", "Ctrl+S"};
+inline constexpr MenuItem kExitItem{"mnuExit", "E&xit", ""};
 inline constexpr std::array<Menu, 2> kWindowMenus{{
     {"mnuGame",
      "&Game",

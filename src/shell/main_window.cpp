@@ -346,8 +346,8 @@ void MainWindow::buildMenus() {
     const std::pair<std::string_view, void (MainWindow::*)()> actions[] = {
         {look::kNewItem.objectName, &MainWindow::newGame},
         {look::kOpenReplayItem.objectName, &MainWindow::openReplayFile},
-        {"mnuSaveReplay", &MainWindow::saveReplayFile},
-        {"mnuExit", &MainWindow::exit},
+        {look::kSaveReplayFileItem.objectName, &MainWindow::saveReplayFile},
+        {look::kExitItem.objectName, &MainWindow::exit},
         {look::kInstructionsItem.objectName, &MainWindow::showInstructions},
         {look::kAboutItem.objectName, &MainWindow::showAbout},
     };
@@ -370,8 +370,9 @@ void MainWindow::buildMenus() {
                 action->setShortcut(QKeySequence(QLatin1String(item.shortcut), QKeySequence::PortableText));
             const auto* does = std::find_if(std::begin(actions), std::end(actions),
                                             [&](const auto& a) { return a.first == item.objectName; });
+            // Every item of the window's menus has its action above.
             Q_ASSERT(does != std::end(actions));
-            connect(action, &QAction::triggered, this, does->second);
+            if (does != std::end(actions)) connect(action, &QAction::triggered, this, does->second);
         }
     }
 }

@@ -415,17 +415,22 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
     // How dm_take_changes() packs its bits, and which text is which.
     using dulmar::Changes;
     o += ", \"changes\": {\"balls\": " + std::to_string(dulmar::kBalls);
-    o += ", \"ballsShift\": " + std::to_string(Changes::kBallsShift);
-    o += ", \"textsShift\": " + std::to_string(Changes::kTextsShift);
-    o += ", \"linesBit\": " + std::to_string(Changes::kLinesBit);
-    o += ", \"endBoxOpenedBit\": " + std::to_string(Changes::kEndBoxOpenedBit);
-    o += ", \"endBoxClosedBit\": " + std::to_string(Changes::kEndBoxClosedBit);
     using dulmar::Update;
-    o += ", \"aimMarkBit\": " + std::to_string(Update::kAimMarkBit);
-    o += ", \"tableWordsBit\": " + std::to_string(Update::kTableWordsBit);
-    o += ", \"replayBit\": " + std::to_string(Update::kReplayBit);
-    o += ", \"eventsBit\": " + std::to_string(Update::kEventsBit);
-    o += ", \"endBoxTakenDownBit\": " + std::to_string(Update::kEndBoxTakenDownBit);
+    const std::pair<const char*, int> bits[] = {{"ballsShift", Changes::kBallsShift},
+                                                {"textsShift", Changes::kTextsShift},
+                                                {"linesBit", Changes::kLinesBit},
+                                                {"endBoxOpenedBit", Changes::kEndBoxOpenedBit},
+                                                {"endBoxClosedBit", Changes::kEndBoxClosedBit},
+                                                {"aimMarkBit", Update::kAimMarkBit},
+                                                {"tableWordsBit", Update::kTableWordsBit},
+                                                {"replayBit", Update::kReplayBit},
+                                                {"eventsBit", Update::kEventsBit},
+                                                {"endBoxTakenDownBit", Update::kEndBoxTakenDownBit}};
+    for (const auto& [name, bit] : bits) {
+        o += ", ";
+        dulmar::appendJsonString(o, name);
+        o += ": " + std::to_string(bit);
+    }
     o += ", \"texts\": {\"shots\": " + std::to_string(static_cast<int>(dulmar::TextId::Shots));
     o += ", \"ballsLeft\": " + std::to_string(static_cast<int>(dulmar::TextId::BallsLeft));
     o += ", \"info\": " + std::to_string(static_cast<int>(dulmar::TextId::Info)) + "}}";

@@ -189,8 +189,9 @@ const char* eventName(Event::Kind k) {
 }
 
 // The driver plays a player's session on a virtual clock that is never
-// late: time moves from one thing due to the next, so no stall is dropped
-// and the session's clock is the game's.
+// late: time moves from one thing due to the next, so no stall is dropped.
+// It is the front end's clock: the game's own, until a replay plays on a
+// clock of its own and hands the game back at another time.
 class Interpreter {
 public:
     Interpreter(std::ostream& out, const ScriptOptions& options)
@@ -214,7 +215,7 @@ private:
     void replay(const Words& w);
     void save(const Words& w);
     Game& game() { return session_.game(); }
-    std::int64_t now() const { return session_.game().now(); }
+    std::int64_t now() const { return clock_; }
     // A game-end box is printed when it opens and, unless held, answered
     // with OK at once.
     void answerEndBox() {
@@ -235,6 +236,7 @@ private:
         const std::int64_t end = now() + ms;
         for (;;) {
             const std::int64_t t = std::clamp(session_.nextDueOnFrontEndClock(), now(), end);
+            clock_ = t;
             session_.play(Input::time(t));
             answerEndBox();
             if (t == end && session_.nextDueOnFrontEndClock() > end) break;
@@ -252,6 +254,7 @@ private:
     std::ostream& out_;
     std::int64_t budgetMs_;
     Session session_;
+    std::int64_t clock_ = 0;
     bool holdBoxes_ = false;
     std::uint64_t boxShown_ = 0;
     bool printEvents_ = false;
@@ -414,8 +417,9 @@ std::int64_t Interpreter::runLength(std::string_view word) {
 void Interpreter::startAt(std::int64_t ms) {
     Game& g = game();
     g.runUntil(std::clamp<std::int64_t>(ms, 0, kEndOfTimeMs));
-    // The session's clock is the game's from here.
-    g.continueAt(g.now());
+    // The front end's clock is the game's from here.
+    clock_ = g.now();
+    g.continueAt(clock_);
 }
 
 void Interpreter::set(const Words& w) {
