@@ -1,4 +1,5 @@
-# The flags that make the rules exact on every processor, all of them here.
+# The flags that make the rules exact on every processor, all of them here
+# (cmake/build_flags.cmake puts them on the project's targets).
 # Every stored float must come out bit for bit as the rules say, so that a
 # game (a recording, a bug report, the page against the driver) plays the
 # same on x86-64, ARM, 32-bit x86 and WebAssembly:
@@ -46,4 +47,3 @@ if(NOT DULMAR_FLOATS_IN_OWN_TYPE)
     "'${flags}': the game would not play the same as on other "
     "processors. Build for a target with SSE2 or another IEEE floating-point unit.")
 endif()
-add_compile_options(${DULMAR_EXACT_FLOAT_FLAGS})

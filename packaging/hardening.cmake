@@ -1,4 +1,5 @@
-# Debian's hardening flags, as a package built by debhelper gets them:
+# Debian's hardening flags, as a package built by debhelper gets them (on
+# the target dulmar_build_flags, which cmake/build_flags.cmake makes):
 # fortified libc calls, stack protector, format checks, relocations made
 # read-only and bound at start. Only these flags are taken from
 # dpkg-buildflags: the build type keeps choosing optimisation and debug
@@ -9,7 +10,7 @@ set(DULMAR_HARDENED OFF)  # whether they were applied, for the package test
 find_program(DULMAR_DPKG_BUILDFLAGS dpkg-buildflags)
 if(DULMAR_HARDENING AND DULMAR_DPKG_BUILDFLAGS
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$"
-   AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+   AND NOT DULMAR_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   set(DULMAR_HARDENED ON)
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
@@ -19,9 +20,9 @@ if(DULMAR_HARDENING AND DULMAR_DPKG_BUILDFLAGS
     separate_arguments(flags UNIX_COMMAND "${flags}")
     foreach(flag IN LISTS flags)
       if(flag MATCHES "^-(D_FORTIFY_SOURCE|fstack-|fcf-protection|Wformat|Werror=format)")
-        add_compile_options(${flag})
+        target_compile_options(dulmar_build_flags INTERFACE ${flag})
       elseif(flag MATCHES "^-Wl,-z,")
-        add_link_options(${flag})
+        target_link_options(dulmar_build_flags INTERFACE ${flag})
       endif()
     endforeach()
   endforeach()

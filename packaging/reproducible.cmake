@@ -6,11 +6,14 @@
 # the same from every folder, and so does the build-id, a hash of the
 # linked program taken before it is stripped. (gdb then finds the sources
 # when started in the source folder.) Debug builds keep the full paths.
+# The last map that matches wins: the build folder may lie inside the
+# source folder, and the layers' include roots (cmake/include_roots.cmake)
+# inside the build folder.
+set(DULMAR_MAP_PATHS OFF)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-  # The last map that matches wins: the build folder may lie inside the
-  # source folder.
-  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
-                      -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  set(DULMAR_MAP_PATHS ON)
+  target_compile_options(dulmar_build_flags INTERFACE
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 endif()
 
 # Time stamps: those of the newest changelog entry (SOURCE_DATE_EPOCH), not
