@@ -727,6 +727,9 @@ class Chromium(Browser):
         "Shift": ("Shift", 16, None),
     }
     CODES = {"Space": "Space", "Alt": "AltLeft", "Shift": "ShiftLeft"}
+    # No nativeVirtualKeyCode: on Linux it is an X key code, where the
+    # Windows codes above name other keys (Right's 39 is X's S), and
+    # Chromium then lost every Left and Right pressed after an Alt.
 
     def _key_fields(self, name):
         if name in self.KEYS:
@@ -751,7 +754,7 @@ class Chromium(Browser):
         for i in range(repeats + 1):
             self.key_down(name, mods=mods, repeat=i > 0)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                                             "windowsVirtualKeyCode": vk,
                                              "modifiers": mods})
         if shift:
             self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
@@ -766,7 +769,7 @@ class Chromium(Browser):
         key, vk, text, code = self._key_fields(name)
         alt = mods & 1
         down = {"type": "keyDown" if text and not alt else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": mods, "autoRepeat": repeat}
+                "windowsVirtualKeyCode": vk, "modifiers": mods, "autoRepeat": repeat}
         if text and not alt:
             down["text"] = down["unmodifiedText"] = text
         self.send("Input.dispatchKeyEvent", down)
@@ -774,7 +777,7 @@ class Chromium(Browser):
     def key_up(self, name, mods=0):
         key, vk, text, code = self._key_fields(name)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                                             "windowsVirtualKeyCode": vk,
                                              "modifiers": mods})
 
     def tap(self, x, y):

@@ -208,6 +208,11 @@ def check_menus_by_keys(page, sim):
         (["Alt+g", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+h", "g"], "mnuNew", ["mnuGame"]),
         (["Alt+h", "Alt+g"], "mnuNew", ["mnuGame"]),
+        (["Alt+g", "Right"], "mnuInstructions", ["mnuHelp"]),
+        (["Alt+h", "Left"], "mnuNew", ["mnuGame"]),
+        (["Alt+g", "Left"], "mnuInstructions", ["mnuHelp"]),
+        (["Alt", "Right"], "mnuHelp", []),
+        (["Alt", "Right", "Down"], "mnuInstructions", ["mnuHelp"]),
     ]
     bad = []
     for keys, focus, menus in rows:
