@@ -1,6 +1,8 @@
 #include "shell/message_box.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 
 #include <memory>
@@ -20,6 +22,13 @@ QMessageBox* makeMessageBox(QWidget* parent, const QString& title, const QString
     // The button box gives standard buttons the theme's icon when the
     // style asks for it; the OK here is words only.
     box->button(QMessageBox::Ok)->setIcon(QIcon());
+    // The box takes its width from its contents: the button row, which
+    // spans it, holds it wide enough for the whole title where the title
+    // bar needs more.
+    if (const int width = platform::widthForTitle(title)) {
+        const QMargins margins = box->layout()->contentsMargins();
+        box->findChild<QDialogButtonBox*>()->setMinimumWidth(width - margins.left() - margins.right());
+    }
     return box;
 }
 

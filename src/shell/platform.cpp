@@ -1,6 +1,8 @@
 // Which windowing system runs is asked of Qt here, before either half is
 // called: on Wayland no X11 call is made, not even to find a connection.
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -70,6 +72,22 @@ void clearCaption(QWidget* window) {
 }
 
 void refuseMaximize(QWidget* window) { new MaximizeRefuser(window); }
+
+int widthForTitle(const QString& title) {
+    // Qt's title bar on Wayland (Qt 6.4) is drawn unless the compositor
+    // draws one itself, which it is asked to only when decorations are
+    // turned off; the compositor's own bar is narrower, not wider.
+    if (!onWayland() || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return 0;
+    // Its layout: a 3-pixel border and a 5-pixel gap each side; at the
+    // right three 18-pixel buttons 5 apart and 8 from the border; the
+    // title in 14-pixel letters, centred over the whole width. Centred, the
+    // title clears the buttons when the width leaves their room on both
+    // sides; a few pixels more for the letters' own bearings.
+    constexpr int kBorder = 3, kGap = 5, kButtons = 3 * 18 + 2 * 5 + 8;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    return QFontMetrics(font).horizontalAdvance(title) + 2 * (kBorder + kButtons + kGap) + 4;
+}
 
 void quitWhenDestroyed(QWidget* window) {
     // A Wayland client's surfaces are its own: no other program can

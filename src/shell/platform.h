@@ -4,6 +4,7 @@
 // elsewhere (offscreen).
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace dulmar::platform {
@@ -30,6 +31,13 @@ void clearCaption(QWidget* window);
 // window cannot take, and end the program for not taking it. Call before
 // the window is first shown.
 void refuseMaximize(QWidget* window);
+
+// The narrowest a window titled TITLE can be for its title bar to show
+// the whole title: on Wayland, where Qt draws the title bar itself (its
+// icon at the left, then the title centred over the whole width, cut
+// short before three buttons at the right), a small message box would
+// show "Dul" of "Dulmar". 0 where the windowing system draws the bar.
+int widthForTitle(const QString& title);
 
 // Quits the application when another program destroys the window's
 // native window (xdotool windowclose, xkill -id): Qt is not told and

@@ -6,6 +6,9 @@
 // the game running on at its size.
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QWindow>
@@ -91,8 +94,8 @@ void WindowStatesTest::dialogsOfferNoMaximizeAndAreTransient_data() {
         [](QWidget* parent) { return new InstructionsDialog(parent); });
 }
 
-// Each dialog has a title and a close button only, and belongs to the
-// window: placed over it, not at the screen's corner.
+// Each dialog has a title and a close button only, shows its whole title,
+// and belongs to the window: placed over it, not at the screen's corner.
 void WindowStatesTest::dialogsOfferNoMaximizeAndAreTransient() {
     QFETCH(std::function<QDialog*(QWidget*)>, make);
     std::unique_ptr<QDialog> dialog(make(window_.get()));
@@ -102,6 +105,23 @@ void WindowStatesTest::dialogsOfferNoMaximizeAndAreTransient() {
     QVERIFY2(!(flags & kResizing), qPrintable(QStringLiteral("flags 0x%1").arg(int(flags), 0, 16)));
     QVERIFY(flags & Qt::WindowTitleHint);
     QCOMPARE(dialog->windowHandle()->transientParent(), window_->windowHandle());
+    // Where Qt draws the title bar itself (on Wayland), the whole title
+    // shows: centred over the frame's width (the window's and a 3-pixel
+    // border each side), it ends 5 pixels before three 18-pixel buttons,
+    // 5 apart and 8 from the border.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        dialog->windowHandle()->frameMargins().top() > 0) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(14);
+        const int title = QFontMetrics(font).horizontalAdvance(dialog->windowTitle());
+        const int frame = dialog->width() + 2 * 3;
+        const int buttons = 3 + 3 * 18 + 2 * 5 + 8 + 5;
+        QVERIFY2((frame + title) / 2 <= frame - buttons,
+                 qPrintable(QStringLiteral("the title \"%1\" (%2 pixels) is cut in a %3-pixel frame")
+                                .arg(dialog->windowTitle())
+                                .arg(title)
+                                .arg(frame)));
+    }
     dialog->windowHandle()->setWindowStates(Qt::WindowMaximized);
     QTest::qWait(500);
     QVERIFY(dialog->isVisible());
