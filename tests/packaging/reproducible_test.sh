@@ -5,8 +5,14 @@
 # packaged with CPack at different moments under a different umask and time
 # zone; the two .deb files must be byte for byte the same. Where they are
 # not, it says which member and which files differ.
+#
+# Given BUILD_DIR, a finished build of SOURCE_DIR configured as the package
+# is built (the caller's CTest build), the package made from it is the
+# first of the two: one build of the game instead of two, and still two
+# folders, two moments, two umasks.
 set -eu -o pipefail
-src=${1:?usage: reproducible_test.sh SOURCE_DIR}
+src=${1:?usage: reproducible_test.sh SOURCE_DIR [BUILD_DIR]}
+built=${2:-}
 cmake=${CMAKE:-cmake}
 cpack=${CPACK:-cpack}
 for tool in "$cmake" "$cpack" dpkg-deb ninja; do
@@ -25,7 +31,7 @@ copy() {  # DEST
 }
 first=$tmp/a/dulmar
 second=$tmp/another-folder/deeper/dulmar-source
-copy "$first"
+[ -n "$built" ] || copy "$first"
 copy "$second"
 find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
 
@@ -43,8 +49,16 @@ build() {  # SOURCE
     debs=("$1"/build/dulmar_*.deb)
     [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single dulmar_*.deb in $1/build"
 }
-echo "building in $first"
-(umask 022 && TZ=UTC build "$first")
+if [ -n "$built" ]; then
+    # Into a folder of its own, as deb_package_test.sh does.
+    echo "packaging the build in $built"
+    mkdir -p "$first/build"
+    (cd "$built" && umask 022 && TZ=UTC "$cpack" -G DEB --config CPackConfig.cmake -B "$first/build") \
+        >"$tmp/cpack-built.log" 2>&1 || fail "cpack in $built failed: $(tail -n 30 "$tmp/cpack-built.log")"
+else
+    echo "building in $first"
+    (umask 022 && TZ=UTC build "$first")
+fi
 echo "building in $second"
 (umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$second")
 a=$(echo "$first"/build/dulmar_*.deb)
@@ -68,6 +82,7 @@ fi
 
 # What differs: the ar members, their tar listings, then the files.
 echo "FAIL: the two builds of $(basename "$a") differ" >&2
+[ -z "$built" ] || echo "(the first is the package of $built: built from the source as it is now?)" >&2
 for deb in "$a" "$b"; do
     echo "-- $deb: ar members"; ar tv "$deb" 2>/dev/null || true
 done
@@ -77,7 +92,7 @@ dpkg-deb -x "$a" "$tmp/x1" && dpkg-deb -x "$b" "$tmp/x2"
 diff -rq "$tmp/x1" "$tmp/x2" || true
 for f in $(cd "$tmp/x1" && find . -type f); do
     cmp -s "$tmp/x1/$f" "$tmp/x2/$f" && continue
-    for p in "$first" "$second"; do
+    for p in "$first" "$second" ${built:+"$built" "$src"}; do
         grep -aq "$p" "$tmp/x1/$f" "$tmp/x2/$f" && echo "$f holds the build path $p"
     done
 done
