@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "game/recording.h"
 #include "game/session.h"
@@ -127,6 +128,61 @@ TEST(Course, AnAimKeepsWhatWasShown) {
     s.play(Input::aim(kRolling + 100, 10, 10));
     s.play(Input::time(kRolling + 800));
     EXPECT_EQ(s.game().now(), kRolling + 800);
+}
+
+// Whether the last plan still shows the game, after what a front end may
+// do next: each row plans 300 ms ahead of kRolling, then plays its inputs
+// (times after kRolling) and asks at `at`.
+struct HoldsCase {
+    const char* name;
+    std::vector<Input> then;
+    std::int64_t at;
+    bool holds;
+};
+
+class PlanHolds : public ::testing::TestWithParam<HoldsCase> {};
+
+TEST_P(PlanHolds, AsTheGameWent) {
+    const HoldsCase c = GetParam();
+    Session s = rolling();
+    ASSERT_FALSE(s.planHolds(kRolling)) << "no plan made yet";
+    ASSERT_EQ(s.planCourse(300).endMs, 300);
+    for (Input in : c.then) {
+        in.ms += kRolling;
+        s.play(in);
+    }
+    EXPECT_EQ(s.planHolds(kRolling + c.at), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanHolds,
+    ::testing::Values(HoldsCase{"atOnce", {}, 0, true}, HoldsCase{"withinIt", {Input::time(150)}, 150, true},
+                      HoldsCase{"lastMillisecond", {Input::time(299)}, 299, true},
+                      HoldsCase{"atItsEnd", {Input::time(300)}, 300, false},
+                      HoldsCase{"anAim", {Input::aim(100, 10, 10)}, 100, true},
+                      HoldsCase{"aShot", {Input::shoot(100)}, 100, false},
+                      HoldsCase{"aNewGame", {Input::newGame(100)}, 100, false},
+                      // The front end's clock went back: the game stood still.
+                      HoldsCase{"clockBack", {Input::time(100), Input::time(50)}, 50, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At rest nothing is due: the plan holds for ever, until an input other
+// than an aim (here a new game, which racks the balls).
+TEST(Course, AtRestAPlanHoldsUntilTheCourseChanges) {
+    Session s;
+    s.play(Input::time(100));
+    ASSERT_EQ(s.planCourse(1000).endMs, -1);
+    s.play(Input::aim(5000, 10, 10));
+    EXPECT_TRUE(s.planHolds(1000000));
+    s.play(Input::newGame(6000));
+    EXPECT_FALSE(s.planHolds(6000));
+}
+
+TEST(Course, APlanEndsWhereTheFrontEndStopsShowing) {
+    Session s = rolling();
+    s.planCourse(300);
+    s.stopShowing(kRolling + 100);
+    EXPECT_FALSE(s.planHolds(kRolling + 100));
 }
 
 // A replay shown by plans takes its recorded length on the front end's

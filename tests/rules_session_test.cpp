@@ -281,6 +281,59 @@ TEST(SessionTaps, ADoubleTapShootsAsADoubleClick) {
     EXPECT_EQ(s.game().state().shotCount, shots) << "the tap during the replay began no pair";
 }
 
+// The presses of a run as systems number them: Qt on the desktop 1, 2,
+// 1, 2; Chromium on Linux 1, 2, 3, 1, 2, 3, whose 1 after a 3 goes on with
+// the run only as soon and as close as a double-click.
+TEST(SessionPresses, EverySecondPressOfARunShoots) {
+    struct Press {
+        int number;
+        float x;
+        std::int64_t stamp;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        int shots;
+    } const cases[] = {
+        {"one press", {{1, 160, 0}}, 0},
+        {"two single presses", {{1, 160, 0}, {1, 160, 100}}, 0},
+        {"a double-click", {{1, 160, 0}, {2, 160, 100}}, 1},
+        {"a double-click as Qt tells it, the second press twice",
+         {{1, 160, 0}, {1, 160, 100}, {2, 160, 100}},
+         1},
+        {"a second press whose first came off the table", {{2, 160, 100}}, 1},
+        {"two double-clicks as Qt counts them",
+         {{1, 160, 0}, {2, 160, 100}, {1, 160, 200}, {2, 160, 300}},
+         2},
+        {"three quick clicks", {{1, 160, 0}, {2, 160, 100}, {3, 160, 200}}, 1},
+        {"four, the fourth numbered 1 again", {{1, 160, 0}, {2, 160, 100}, {3, 160, 200}, {1, 160, 300}}, 2},
+        {"six as Chromium counts them",
+         {{1, 160, 0}, {2, 160, 100}, {3, 160, 200}, {1, 160, 300}, {2, 160, 400}, {3, 160, 500}},
+         3},
+        {"a 1 too late after the 3",
+         {{1, 160, 0}, {2, 160, 100}, {3, 160, 200}, {1, 160, 200 + kRunRestartMs + 1}},
+         1},
+        {"a 1 too far from the 3",
+         {{1, 160, 0}, {2, 160, 100}, {3, 160, 200}, {1, 160 + kRunRestartDistance + 1, 300}},
+         1},
+        {"a 1 after a 2 begins anew", {{1, 160, 0}, {2, 160, 100}, {1, 160, 150}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        std::int64_t t = 1000;
+        int shot = 0;
+        for (const Press& p : c.presses) shot += s.press(p.number, p.x, 400, p.stamp, t += 10) ? 1 : 0;
+        EXPECT_EQ(s.game().state().shotCount, c.shots);
+        EXPECT_EQ(shot, c.shots) << "each shot is told";
+    }
+    // During a replay a press shoots nothing.
+    Session s;
+    s.startReplay(readBack(kLost), 0);
+    s.press(1, 160, 400, 10, 10);
+    EXPECT_FALSE(s.press(2, 160, 400, 20, 20));
+}
+
 TEST(SessionKeys, ArrowsStepAndRepeatAndShiftStepsFurther) {
     Session s;
     const Ball white = s.game().ball(kCueBall);

@@ -35,7 +35,9 @@
   function hook(m) {
     module = m;
     const advance = m._dm_advance;
-    m._dm_shoot = (now) => {
+    // The session shoots on a run's second press.
+    m._dm_press = (now, number) => {
+      if (number % 2 !== 0) return 0;
       advance(now);
       const t0 = performance.now();
       m._dm_keep_rolling();

@@ -164,7 +164,9 @@ void Game::applyOnGameClock(const Input& in) {
 
 void Game::endShownCourse(const Input& in) {
     // An aim moves no ball: the course shown goes on.
-    if (in.kind != Input::Kind::Time && in.kind != Input::Kind::Aim) stopShowing();
+    if (in.kind == Input::Kind::Time || in.kind == Input::Kind::Aim) return;
+    stopShowing();
+    ++courseChanges_;
 }
 
 }  // namespace dulmar

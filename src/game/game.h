@@ -264,6 +264,9 @@ public:
     // player saw that time pass. A shot, a new game or an answered box
     // changes the course and ends what was shown.
     void showingUntil(std::int64_t gameMs) { shownUntil_ = gameMs; }
+    // Counts the inputs that changed the balls' course (all but aims and
+    // time), so that a front end knows a plan made before one is old.
+    std::uint64_t courseChanges() const { return courseChanges_; }
     // The front end shows nothing from the present on (a hidden page).
     void stopShowing() { shownUntil_ = std::min(shownUntil_, now_); }
     // Of a gap up to game time t, the part a stall drops: all but
@@ -305,6 +308,7 @@ private:
     std::int64_t frontEndOffset_ = 0;
     // Game time up to which the front end shows a planned course.
     std::int64_t shownUntil_ = 0;
+    std::uint64_t courseChanges_ = 0;
 };
 
 }  // namespace dulmar

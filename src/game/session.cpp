@@ -35,6 +35,7 @@ void Session::noteAim(const Input& in, std::uint64_t gamesBefore) {
 }
 
 bool Session::play(const Input& in) {
+    frontEndMs_ = in.ms;
     bool taken = true;
     if (replay_) advanceReplay(in.ms);
     if (replay_) {
@@ -114,6 +115,17 @@ bool Session::tap(float x, float y, std::int64_t stamp, std::int64_t frontEndMs)
         lastTap_ = Tap{x, y, stamp};
     }
     return true;
+}
+
+bool Session::press(int number, float x, float y, std::int64_t stamp, std::int64_t frontEndMs) {
+    const Press& last = lastPress_;
+    const bool restarted = number == 1 && last.number == 3 && stamp - last.stamp <= kRunRestartMs &&
+                           std::hypot(x - last.x, y - last.y) <= kRunRestartDistance;
+    // A second press whose first came elsewhere (off the table) is still
+    // the second.
+    const int inRun = number > 1 || restarted ? std::max(last.inRun + 1, number) : 1;
+    lastPress_ = {number, x, y, stamp, inRun};
+    return inRun % 2 == 0 && play(Input::shoot(frontEndMs));
 }
 
 void Session::keyUp(Key key, std::int64_t stamp) {
@@ -228,6 +240,7 @@ void Session::beginReplay(const Recording& recording, std::int64_t frontEndMs) {
     collectEvents();
     boxesBefore_ += game_.endBoxesOpened();
     game_ = gameFrom(recording.start);
+    plan_.made = false;
     // A game that ended before is no longer the one to save.
     recorder_ = Recorder{};
     recorder_.begin(game_);
@@ -307,12 +320,20 @@ Course Session::planCourse(std::int64_t horizonMs) {
         if (beyondBalls.any()) break;
     }
     if (course.endMs > 0) game_.showingUntil(std::min(start + course.endMs, limit));
+    plan_ = {true, start, frontEndMs_, course.endMs < 0 ? kNever : saturatingAdd(frontEndMs_, course.endMs),
+             game_.courseChanges()};
     return course;
+}
+
+bool Session::planHolds(std::int64_t frontEndMs) const {
+    return plan_.made && frontEndMs < plan_.endFrontEndMs && game_.courseChanges() == plan_.courseChanges &&
+           game_.now() - plan_.gameMs == frontEndMs_ - plan_.frontEndMs;
 }
 
 void Session::stopShowing(std::int64_t frontEndMs) {
     play(Input::time(frontEndMs));
     game_.stopShowing();
+    plan_.made = false;
 }
 
 std::int64_t Session::nextReplayEventOnGameClock() const {

@@ -60,6 +60,12 @@ inline constexpr int kKeyAimBigStep = 10;
 // less than) are a double tap.
 inline constexpr std::int64_t kDoubleTapMs = 500;
 inline constexpr float kDoubleTapDistance = 24;
+// A press numbered 1 this soon (ms, at most) and this close (table
+// pixels, at most) after a third goes on with the run: a system that
+// numbers the presses of a run 1, 2, 3, 1, 2, 3 (Chromium on Linux) began
+// it again. The desktop's double-click, 400 ms and 5 pixels.
+inline constexpr std::int64_t kRunRestartMs = 400;
+inline constexpr float kRunRestartDistance = 5;
 // The furthest ahead a course is planned, in ms of the game's clock.
 inline constexpr std::int64_t kMaxPlanMs = 5000;
 
@@ -122,6 +128,13 @@ public:
     // double-click does. False during a replay.
     bool tap(float x, float y, std::int64_t stamp, std::int64_t frontEndMs);
 
+    // --- A mouse button pressed at table point (x, y), the `number`th
+    // press of a run of quick clicks as the system counts them (its
+    // double-click time and distance): every second press of a run shoots,
+    // the second of a double-click and the fourth of a quick run. True
+    // where it shot.
+    bool press(int number, float x, float y, std::int64_t stamp, std::int64_t frontEndMs);
+
     // The table's words for a screen reader: where the keys' aim stands
     // from the white ball, brought up to date once no ball moves (a rolling
     // white ball would make them stale at once); "" while the keys hold no
@@ -152,6 +165,12 @@ public:
     // tick. The front end shows it as its clock runs: a gap in its calls
     // within the plan is no stall (Game::showingUntil).
     Course planCourse(std::int64_t horizonMs);
+    // The last plan still shows the game at this moment of the front end's
+    // clock: its end has not come, the game's clock kept pace with the
+    // front end's since (no stall dropped, no clock gone back, no other
+    // game put in its place), and no input changed the course (an aim
+    // does not). Where it does not, the front end plans again.
+    bool planHolds(std::int64_t frontEndMs) const;
     // The front end stops showing the game at this moment of its clock (a
     // page hidden): the game runs up to it, and a plan's time after it is
     // time missed, held to the rules' catching up.
@@ -196,6 +215,18 @@ private:
 
     Game game_;
     Recorder recorder_;
+    // The front end's clock at its last call.
+    std::int64_t frontEndMs_ = 0;
+    // The last plan: where it began on both clocks, where it ends on the
+    // front end's, and the game's count of course changes then.
+    struct Plan {
+        bool made = false;
+        std::int64_t gameMs = 0;
+        std::int64_t frontEndMs = 0;
+        std::int64_t endFrontEndMs = 0;
+        std::uint64_t courseChanges = 0;
+    };
+    Plan plan_;
     bool keyAim_ = false;
     // An aim was taken in this game (by the pointer or the keys).
     bool aimTaken_ = false;
@@ -209,6 +240,15 @@ private:
         std::int64_t stamp;
     };
     std::optional<Tap> lastTap_;
+    // The last mouse press, as the system numbered it, and its place in
+    // the run as the session counts it.
+    struct Press {
+        int number = 0;
+        float x = 0, y = 0;
+        std::int64_t stamp = 0;
+        int inRun = 0;
+    };
+    Press lastPress_;
     // Keys held down, a bit each, and the last release of any.
     unsigned heldKeys_ = 0;
     struct Release {

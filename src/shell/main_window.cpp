@@ -252,7 +252,7 @@ MainWindow::MainWindow(QWidget* parent)
     platform::refuseMaximize(this);
 
     connect(table_, &TableView::mouseMoved, this, &MainWindow::aim);
-    connect(table_, &TableView::doubleClicked, this, &MainWindow::shoot);
+    connect(table_, &TableView::pressed, this, &MainWindow::press);
     connect(table_, &TableView::keyPressed, this, &MainWindow::keyPressed);
     connect(table_, &TableView::keyReleased, this,
             [this](Key key, qint64 stamp) { session_.keyUp(key, stamp); });
@@ -398,7 +398,9 @@ void MainWindow::keyPressed(Key key, bool shift, bool autoRepeat, qint64 stamp) 
     present();
 }
 
-void MainWindow::shoot() { play(Input::shoot(clock_())); }
+void MainWindow::press(int number, float x, float y, qint64 stamp) {
+    if (session_.press(number, x, y, stamp, clock_())) present();
+}
 
 void MainWindow::runDueTicks() { play(Input::time(clock_())); }
 

@@ -96,7 +96,7 @@ private:
     void showAbout();
     void makeAccessible();
     void aim(float x, float y);
-    void shoot();
+    void press(int number, float x, float y, qint64 stamp);
     void answerEndBox(std::uint64_t box);
     void keyPressed(Key key, bool shift, bool autoRepeat, qint64 stamp);
     void showTableWords();

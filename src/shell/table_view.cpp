@@ -221,9 +221,21 @@ void TableView::mouseMoveEvent(QMouseEvent* event) {
     QFrame::mouseMoveEvent(event);
 }
 
+void TableView::mousePressEvent(QMouseEvent* event) {
+    emitPress(1, event);
+    QFrame::mousePressEvent(event);
+}
+
 void TableView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (contentsRect().contains(event->position().toPoint())) emit doubleClicked();
+    emitPress(2, event);
     QFrame::mouseDoubleClickEvent(event);
+}
+
+void TableView::emitPress(int number, const QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton && contentsRect().contains(pos.toPoint()))
+        emit pressed(number, static_cast<float>(pos.x() - kBorder), static_cast<float>(pos.y() - kBorder),
+                     static_cast<qint64>(event->timestamp()));
 }
 
 void TableView::keyPressEvent(QKeyEvent* event) {

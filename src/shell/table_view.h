@@ -40,7 +40,10 @@ public:
 
 signals:
     void mouseMoved(float x, float y);
-    void doubleClicked();
+    // The left button went down on the table at (x, y): the `number`th
+    // press of a run of clicks as Qt counts them (2 for a double-click's
+    // second). Whether it shoots, the session decides.
+    void pressed(int number, float x, float y, qint64 stamp);
     // A key of the table's (an arrow, Space, Return or Enter) went down or
     // up; `stamp` is the event's own time. What it does, and whether a
     // press is a repeat, the session decides.
@@ -52,12 +55,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void emitPress(int number, const QMouseEvent* event);
     // Where a ball was last shown, as the view's own record of its paint.
     struct Shown {
         float left = 0;

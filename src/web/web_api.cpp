@@ -148,6 +148,11 @@ EMSCRIPTEN_KEEPALIVE int dm_shoot(double now) { return play(Input::shoot(ms(now)
 EMSCRIPTEN_KEEPALIVE int dm_tap(double now, float x, float y, double stamp) {
     return session().tap(x, y, ms(stamp), ms(now)) ? 1 : 0;
 }
+// The mouse's `number`th press of a run at (x, y) (Session::press): 1
+// where it shot.
+EMSCRIPTEN_KEEPALIVE int dm_press(double now, int number, float x, float y, double stamp) {
+    return session().press(number, x, y, ms(stamp), ms(now)) ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
 // The player answered game-end box `box` (dm_end_box_id when it opened);
 // 0 where it was no longer open (a replay answered it).
@@ -311,8 +316,8 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* dm_plan_data() { return plan().data(); 
 // When the page is to bring the game up to date and plan again, in
 // milliseconds after the plan's start; -1: nothing falls due.
 EMSCRIPTEN_KEEPALIVE double dm_plan_end() { return planEnd(); }
-// The game's own clock, which a stall holds back against the page's.
-EMSCRIPTEN_KEEPALIVE double dm_game_now() { return static_cast<double>(game().now()); }
+// 1 while the last plan still shows the game at `now` (Session::planHolds).
+EMSCRIPTEN_KEEPALIVE int dm_plan_holds(double now) { return session().planHolds(ms(now)) ? 1 : 0; }
 
 // The whole state as one JSON line, as the driver's `dump` prints it.
 EMSCRIPTEN_KEEPALIVE const char* dm_state() {

@@ -1,17 +1,14 @@
 // The page's clock in milliseconds from its start, as the rules take it:
-// finite, never backwards, and never more than a second a reading ahead,
-// whatever performance.now() says (a clock set by a test, a privacy
-// setting or a broken browser). The rules hold the game still for all
-// but 100 ms of any longer gap, so a second is as good as any jump.
+// performance.now()'s last finite reading (a clock set by a test, a
+// privacy setting or a broken browser may give others). A leap ahead or a
+// step back is the rules' to take: they hold the game still.
 function pageClock() {
-  let last = performance.now();
+  const start = performance.now();
+  const origin = Number.isFinite(start) ? start : 0;
   let t = 0;
   return () => {
-    const raw = performance.now();
-    if (!Number.isFinite(raw)) return t;
-    const step = raw - last;
-    last = raw;
-    if (step > 0) t += Math.min(step, 1000);
+    const raw = performance.now() - origin;
+    if (Number.isFinite(raw)) t = raw;
     return t;
   };
 }
@@ -52,8 +49,7 @@ function frameLoop(rules, table, show) {
       return;
     }
     if (plan.end === Infinity) return;
-    // Woken at the plan's end, and at least every half second: the page's
-    // clock takes at most a second from one reading to the next.
+    // Woken at the plan's end, and at least every half second.
     timer = setTimeout(() => {
       timer = 0;
       if (document.hidden) return;
@@ -92,12 +88,12 @@ function frameLoop(rules, table, show) {
       schedule();
     },
     // One input, applied by the rules at its moment; shown at the next
-    // frame. `still`: an input that moves no ball (an aim).
-    input(call, still = false) {
+    // frame, planned again where it changed the course (not an aim).
+    input(call) {
       const now = rules.now();
       call(now);
       collect();
-      if (!still || !onPlan(now)) replan(now);
+      if (!onPlan(now)) replan(now);
       schedule();
     },
     // The balls planned again where they are (after a change of scale).
@@ -113,8 +109,8 @@ function frameLoop(rules, table, show) {
 function coursePlan(rules, table) {
   // The balls are planned this far ahead, in ms.
   const HORIZON = 1000;
-  // Where the present plan started: the page's clock and the game's then;
-  // and when it ends on the page's clock (Infinity: nothing is due).
+  // When the present plan ends on the page's clock (Infinity: nothing is
+  // due).
   let plan = null;
   return {
     // The balls planned from the game's present, which is the page's
@@ -122,13 +118,10 @@ function coursePlan(rules, table) {
     replan(now) {
       const p = rules.plan(table.ratio, HORIZON);
       table.follow(p, now - Math.floor(now));
-      plan = { page0: now, game0: rules.gameNow(), end: p.end < 0 ? Infinity : Math.floor(now) + p.end };
+      plan = { end: p.end < 0 ? Infinity : Math.floor(now) + p.end };
     },
-    // The plan still shows the game at `now`: the game's clock kept pace
-    // with the page's (no stall was dropped, to a ms either way) and the
-    // plan's end has not come.
-    onPlan: (now) =>
-      plan !== null && Math.abs(rules.gameNow() - plan.game0 - (now - plan.page0)) <= 2 && now < plan.end,
+    // The plan still shows the game at `now`, as the session tells.
+    onPlan: (now) => plan !== null && rules.planHolds(now),
     // None: the balls stop where the game stands.
     drop() {
       table.follow({ entries: [] }, 0);

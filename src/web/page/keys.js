@@ -11,8 +11,7 @@ function tableKeys(tableBox, loop, rules, keys) {
       if (key < 0) return;
       const atTable = e.target === tableBox;
       if (atTable) e.preventDefault();
-      const aims = key !== keys[" "] && key !== keys.Enter;
-      loop.input((t) => rules.keyDown(key, e.shiftKey, e.repeat, e.timeStamp * 1000, atTable, t), aims);
+      loop.input((t) => rules.keyDown(key, e.shiftKey, e.repeat, e.timeStamp * 1000, atTable, t));
     },
     true,
   );

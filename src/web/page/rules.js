@@ -25,6 +25,8 @@ function compiledRules(M, clock) {
     shoot: (t = clock()) => M._dm_shoot(t),
     // A touch at (x, y), stamped with the event's own time in ms.
     tap: (x, y, stamp, t = clock()) => M._dm_tap(t, x, y, stamp),
+    // The mouse's press `number` of a run at (x, y): true where it shot.
+    press: (number, x, y, stamp, t = clock()) => M._dm_press(t, number, x, y, stamp) === 1,
     newGame: (t = clock()) => M._dm_new_game(t),
     // The game-end box `box` (endBoxId() when it opened) answered.
     answerEndBox: (box, t = clock()) => M._dm_answer_end_box(t, box),
@@ -43,8 +45,8 @@ function compiledRules(M, clock) {
     takeEventWords: () => text(M._dm_take_event_words()),
     // The page's clock, read now.
     now: clock,
-    // The game's own clock, which a stall holds back against the page's.
-    gameNow: () => M._dm_game_now(),
+    // The last plan still shows the game at the reading t.
+    planHolds: (t = clock()) => M._dm_plan_holds(t) === 1,
     // The page stops showing the game (hidden) at the reading t.
     hidden: (t = clock()) => M._dm_hidden(t),
     // The balls' course from the game's present (see web_api.cpp's
