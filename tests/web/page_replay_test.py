@@ -322,9 +322,10 @@ MARKED = (40, 100, 280, 100, "20c0e0")
 
 def check_many_start_lines(page, sim):
     """A replay whose start holds thousands of lines shows every one as the
-    desktop draws them, also where another replay's as many lines stood
-    before; the shot that moves the white ball clears them all, and the
-    table is clean again."""
+    desktop draws them, also where another replay's lines stood before;
+    the shot that moves the white ball clears them all, and the table is
+    clean again. The first holds 20,000, more than one frame draws: the
+    drawing spans frames and is shown whole."""
     page.load()
 
     def expect_canvas(lines, what):
@@ -334,7 +335,7 @@ def check_many_start_lines(page, sim):
                               f"the lines drawn one by one; (x, y, page, drawn): {got['first']}")
 
     count = 3000
-    first = many_lines(1, count)
+    first = many_lines(1, 20000)
     rs.open_link(page, page.b.url() + "#" + rs.fragment(start_with_lines(first, "end 300\n")))
     rs.wait_replay_end(page)
     page.after_frames(2)

@@ -284,11 +284,14 @@ class Page:
             self.b.unpreload(script)
 
     def after_frames(self, n=2):
-        """The state once the page has had n more animation frames."""
-        chain = "r(window.dulmar.state())"
+        """The state once the page has had n more animation frames, and
+        more while a whole drawing of the lines goes on."""
+        chain = "done()"
         for _ in range(n):
             chain = f"requestAnimationFrame(() => {chain})"
-        return json.loads(self.b.evaluate(f"new Promise(r => {chain})", await_promise=True))
+        script = ("new Promise(r => { const done = () => window.dulmar.drawing ? requestAnimationFrame(done) : "
+                  f"r(window.dulmar.state()); {chain}; }})")
+        return json.loads(self.b.evaluate(script, await_promise=True))
 
 
 # --- The runner.

@@ -30,6 +30,8 @@ let resolveReady;
 const page = {
   ready: new Promise((resolve) => { resolveReady = resolve; }),
   frames: 0,
+  // A whole drawing of the lines goes on over the next frames.
+  drawing: false,
   state: () => "",
   recording: () => "",
   replaying: () => false,

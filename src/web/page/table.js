@@ -6,7 +6,8 @@
 // on the page's thread for a ball's move. All at the device pixel ratio,
 // so that nothing is scaled up.
 function tableCanvas(canvas, rules, layout) {
-  const ctx = canvas.getContext("2d", { alpha: false });
+  // Drawn by the processor, as the lines' drawing of its own (below) is.
+  const ctx = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
   const pictures = tablePictures(canvas, rules);
   const { balls, mark } = pictures;
   let whole = true;
@@ -34,9 +35,9 @@ function tableCanvas(canvas, rules, layout) {
     },
     dirty: () => whole || linesDue || !samePlace(markPlace(), markShown),
     paint() {
-      if (whole || linesDue) lines.paint(pictures.table, pictures.ratio, whole);
+      // Due again at the next frame while a whole drawing goes on.
+      if (whole || linesDue) linesDue = lines.paint(pictures.table, pictures.ratio, whole);
       whole = false;
-      linesDue = false;
       const m = markPlace();
       if (!samePlace(m, markShown)) {
         if (m) placeLayer(mark, m.x, m.y, true);
@@ -154,10 +155,17 @@ function followPlan(balls, rules, plan, lead, snap) {
 
 // The lines on the table's canvas. The rules only add lines, or start
 // another drawing (a new generation): while the generation stays, only the
-// lines added since the last paint are drawn.
+// lines added since the last paint are drawn. A whole drawing (another
+// generation, another scale) is made on a canvas of its own, at most
+// kFrameMs of it a frame, and shown when it is whole: a replay of tens of
+// thousands of lines takes a few frames to show them, and the page runs on
+// meanwhile.
 function tableLines(ctx, rules, layout) {
+  const kFrameMs = 8;
   let drawnGeneration = -1;
   let drawnCount = 0;
+  // The whole drawing under way: its canvas and how many lines it holds.
+  let work = null;
   const colours = new Map();
   const colour = (rgb) => {
     let c = colours.get(rgb);
@@ -165,40 +173,62 @@ function tableLines(ctx, rules, layout) {
     return c;
   };
   // Each line is stroked on its own, as the desktop draws them: one path
-  // for many would blend their overlaps otherwise.
-  const stroke = (lines, ratio) => {
+  // for many would blend their overlaps otherwise. The lines given, five
+  // numbers each, until `deadline` (performance.now()); how many were
+  // drawn.
+  const stroke = (to, lines, ratio, deadline) => {
     // Table pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-    ctx.setTransform(ratio, 0, 0, ratio, 0.5 * ratio, 0.5 * ratio);
-    ctx.lineWidth = layout.linePen;
-    ctx.lineCap = "round";
+    to.setTransform(ratio, 0, 0, ratio, 0.5 * ratio, 0.5 * ratio);
+    to.lineWidth = layout.linePen;
+    to.lineCap = "round";
     let style = "";
-    for (let k = 0; k < lines.length; k += 5) {
+    let k = 0;
+    for (; k < lines.length; k += 5) {
+      if (k % 2560 === 0 && k > 0 && deadline < Infinity) {
+        // Every 512 lines the drawing is done (a pixel read back), so that
+        // the time taken is the drawing's and not only its recording's.
+        to.getImageData(0, 0, 1, 1);
+        if (performance.now() > deadline) break;
+      }
       const c = colour(lines[k + 4]);
-      if (c !== style) ctx.strokeStyle = style = c;
-      ctx.beginPath();
-      ctx.moveTo(lines[k], lines[k + 1]);
-      ctx.lineTo(lines[k + 2], lines[k + 3]);
-      ctx.stroke();
+      if (c !== style) to.strokeStyle = style = c;
+      to.beginPath();
+      to.moveTo(lines[k], lines[k + 1]);
+      to.lineTo(lines[k + 2], lines[k + 3]);
+      to.stroke();
     }
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    to.setTransform(1, 0, 0, 1, 0, 0);
+    return k / 5;
   };
   return {
     // The canvas brought up to the rules' lines, drawn at `ratio`: all of
     // them over the bare `picture` where `whole` or the drawing is another.
+    // True while a whole drawing goes on at the next frames.
     paint(picture, ratio, whole) {
       const generation = rules.linesGeneration();
       const count = rules.lineCount();
-      const again = whole || generation !== drawnGeneration || count < drawnCount;
-      if (!again && count === drawnCount) return;
-      if (again) {
-        ctx.drawImage(picture, 0, 0);
-        drawnCount = 0;
+      if (whole || generation !== drawnGeneration || count < (work ? work.count : drawnCount)) {
+        const c = document.createElement("canvas");
+        c.width = ctx.canvas.width;
+        c.height = ctx.canvas.height;
+        work = { ctx: c.getContext("2d", { alpha: false, willReadFrequently: true }), count: 0 };
+        work.ctx.drawImage(picture, 0, 0);
+        drawnGeneration = generation;
       }
-      const lines = rules.linesFrom(drawnCount);
-      if (lines.length > 0) stroke(lines, ratio);
-      drawnGeneration = generation;
-      drawnCount = count;
+      if (work) {
+        work.count += stroke(work.ctx, rules.linesFrom(work.count), ratio, performance.now() + kFrameMs);
+        page.drawing = work.count < count;
+        if (page.drawing) return true;
+        ctx.drawImage(work.ctx.canvas, 0, 0);
+        drawnCount = work.count;
+        work = null;
+      } else {
+        if (count === drawnCount) return false;
+        stroke(ctx, rules.linesFrom(drawnCount), ratio, Infinity);
+        drawnCount = count;
+      }
       page.frames += 1;
+      return false;
     },
   };
 }
