@@ -10,35 +10,27 @@ namespace dulmar::look {
 
 namespace {
 
-struct Disc {
-    double cx;
-    double cy;
-};
-
-// Pocket openings, top-left, top-right, middle-left, middle-right,
-// bottom-left, bottom-right. The half-pixel centres are deliberate: they
-// keep each opening where the balls' pocket zones expect it.
-constexpr std::array<Disc, 6> kPocketOpenings{{
-    {39, 45},
-    {276.5, 45.5},
-    {30, 231},
-    {282, 229.5},
-    {38.5, 427.5},
-    {276, 429},
-}};
-constexpr double kPocketRadius = 16;
-// The opening's outline on the rail is the outermost pixel of the disc.
-constexpr double kPocketInnerRadius = 15;
+using table::kPocketInnerRadius;
+using table::kPocketOpenings;
+using table::kPocketRadius;
 
 // Inclusive pixel range lo..hi in pixel-index coordinates: pixel x covers
 // [x - 0.5, x + 0.5), so a device pixel belongs to the range its centre is in.
 constexpr bool within(double v, int lo, int hi) { return v >= lo - 0.5 && v < hi + 0.5; }
 
-bool inCloth(double x, double y) { return within(x, 42, 270) && within(y, 49, 424); }
+constexpr table::PixelRange kCloth = table::kCloth;
+constexpr table::PixelRange kOutline{kCloth.left - 1, kCloth.top - 1, kCloth.right + 1, kCloth.bottom + 1};
+
+bool inCloth(double x, double y) {
+    return within(x, kCloth.left, kCloth.right) && within(y, kCloth.top, kCloth.bottom);
+}
 
 bool onClothOutline(double x, double y) {
-    const bool side = (within(x, 41, 41) || within(x, 271, 271)) && within(y, 48, 425);
-    const bool end = (within(y, 48, 48) || within(y, 425, 425)) && within(x, 41, 271);
+    const bool side =
+        (within(x, kOutline.left, kOutline.left) || within(x, kOutline.right, kOutline.right)) &&
+        within(y, kOutline.top, kOutline.bottom);
+    const bool end = (within(y, kOutline.top, kOutline.top) || within(y, kOutline.bottom, kOutline.bottom)) &&
+                     within(x, kOutline.left, kOutline.right);
     return side || end;
 }
 
@@ -58,7 +50,7 @@ constexpr std::array<BallLook, kBalls> kBallLooks{{
 }};
 
 using table::kBallCentre;
-constexpr double kBallRadius = 8;  // the outline pen, 1 wide, is centred on it
+using table::kBallRadius;
 
 void put(Rgba& image, int i, int j, std::uint32_t rgb, std::uint8_t alpha) {
     std::uint8_t* p = &image.bytes[(static_cast<std::size_t>(j) * image.width + i) * 4];
@@ -126,10 +118,11 @@ bool allocate(Rgba& image, int logicalWidth, int logicalHeight, double dpr) {
 }  // namespace
 
 std::uint32_t tableColourAt(double x, double y) {
-    if (!within(x, 10, 302) || !within(y, 12, 453)) return kBlack;
-    for (const Disc& d : kPocketOpenings) {
-        const double dx = x - d.cx;
-        const double dy = y - d.cy;
+    constexpr table::PixelRange kRail = table::kRail;
+    if (!within(x, kRail.left, kRail.right) || !within(y, kRail.top, kRail.bottom)) return kBlack;
+    for (const table::Disc& d : kPocketOpenings) {
+        const double dx = x - d.x;
+        const double dy = y - d.y;
         const double r2 = dx * dx + dy * dy;
         if (r2 > kPocketRadius * kPocketRadius) continue;
         if (r2 <= kPocketInnerRadius * kPocketInnerRadius) return kGreen;

@@ -1,8 +1,8 @@
 // The table, described once: the picture's size, the balls' size, the
-// cushion lines, the pocket zones and parking points, and the rack, all in
-// table-picture pixels. A position (L, T) is a ball's left and top. The
-// rules' geometry, the game's rack and the look's picture are made from
-// these numbers, and no other file declares them again.
+// cushion lines, the pocket zones and parking points, the rack, and the
+// picture's rail, cloth and pocket openings, all in table-picture pixels. A position (L, T) is a ball's left
+// and top. The rules' geometry, the game's rack and the look's picture are made from these numbers, and no
+// other file declares them again.
 #pragma once
 
 #include <array>
@@ -74,6 +74,35 @@ inline constexpr std::array<Point, 10> kRack{{
     {168, 264},
     {160, 240},
 }};
+
+// The picture's own shapes, in its pixels: pixel x covers [x - 0.5,
+// x + 0.5), and every range holds both its ends. The rail, with black
+// outside it; the cloth, with the cushions' edge one pixel round it.
+struct PixelRange {
+    int left, top, right, bottom;
+};
+inline constexpr PixelRange kRail{10, 12, 302, 453};
+inline constexpr PixelRange kCloth{42, 49, 270, 424};
+// The pocket openings, pockets 1 .. 6 as kParking, each a disc of
+// kPocketRadius on the rail whose outermost pixel is its outline. The
+// half-pixel centres are deliberate: they keep each opening where the
+// balls' pocket zones expect it.
+struct Disc {
+    double x, y;
+};
+inline constexpr std::array<Disc, 6> kPocketOpenings{{
+    {39, 45},
+    {276.5, 45.5},
+    {30, 231},
+    {282, 229.5},
+    {38.5, 427.5},
+    {276, 429},
+}};
+inline constexpr double kPocketRadius = 16;
+inline constexpr double kPocketInnerRadius = kPocketRadius - 1;
+// A ball's disc in its kBallSize square, round kBallCentre; its outline
+// pen, 1 wide, is centred on it.
+inline constexpr double kBallRadius = 8;
 }  // namespace table
 
 }  // namespace dulmar
