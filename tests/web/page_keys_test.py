@@ -213,6 +213,7 @@ def check_menus_by_keys(page, sim):
         (["Alt+g", "Left"], "mnuInstructions", ["mnuHelp"]),
         (["Alt", "Right"], "mnuHelp", []),
         (["Alt", "Right", "Down"], "mnuInstructions", ["mnuHelp"]),
+        (["Alt+g", "Escape", "Left"], "mnuHelp", []),
     ]
     bad = []
     for keys, focus, menus in rows:
