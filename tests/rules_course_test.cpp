@@ -178,6 +178,17 @@ TEST(Course, AtRestAPlanHoldsUntilTheCourseChanges) {
     EXPECT_FALSE(s.planHolds(6000));
 }
 
+// The keys' aim, like the pointer's, keeps the plan, and so does the time
+// after it.
+TEST(Course, AnArrowKeyKeepsThePlan) {
+    Session s = rolling();
+    ASSERT_EQ(s.planCourse(300).endMs, 300);
+    s.keyDown(Key::Left, false, false, 1, kRolling + 100);
+    EXPECT_TRUE(s.planHolds(kRolling + 100));
+    s.play(Input::time(kRolling + 150));
+    EXPECT_TRUE(s.planHolds(kRolling + 150));
+}
+
 TEST(Course, APlanEndsWhereTheFrontEndStopsShowing) {
     Session s = rolling();
     s.planCourse(300);

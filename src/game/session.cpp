@@ -19,6 +19,7 @@ constexpr float kBallCentre = static_cast<float>(table::kBallCentre);
 Session::Session() { recorder_.begin(game_); }
 
 Input Session::applyLive(const Input& in) {
+    frontEndMs_ = in.ms;
     const std::uint64_t games = game_.gamesBegun();
     const Input applied = game_.apply(in);
     recorder_.record(applied, game_);
@@ -35,6 +36,7 @@ void Session::noteAim(const Input& in, std::uint64_t gamesBefore) {
 }
 
 bool Session::play(const Input& in) {
+    // Every call that moves the game on notes the front end's clock.
     frontEndMs_ = in.ms;
     bool taken = true;
     if (replay_) advanceReplay(in.ms);
@@ -121,9 +123,11 @@ bool Session::press(int number, float x, float y, std::int64_t stamp, std::int64
     const Press& last = lastPress_;
     const bool restarted = number == 1 && last.number == 3 && stamp - last.stamp <= kRunRestartMs &&
                            std::hypot(x - last.x, y - last.y) <= kRunRestartDistance;
-    // A second press whose first came elsewhere (off the table) is still
-    // the second.
-    const int inRun = number > 1 || restarted ? std::max(last.inRun + 1, number) : 1;
+    // A press that follows the last in the system's numbering goes on with
+    // its run; any other is what the system numbered it (a second press
+    // whose first came elsewhere, off the table, is still the second).
+    const bool follows = restarted || (number > 1 && number == last.number + 1);
+    const int inRun = follows ? last.inRun + 1 : std::max(number, 1);
     lastPress_ = {number, x, y, stamp, inRun};
     return inRun % 2 == 0 && play(Input::shoot(frontEndMs));
 }
@@ -253,6 +257,7 @@ void Session::beginReplay(const Recording& recording, std::int64_t frontEndMs) {
 }
 
 void Session::advanceReplay(std::int64_t frontEndMs) {
+    frontEndMs_ = frontEndMs;
     Replay& r = *replay_;
     const std::vector<Input>& records = r.recording.records;
     std::int64_t t = saturatingSub(frontEndMs, r.offset);

@@ -74,9 +74,9 @@ void clearCaption(QWidget* window) {
 void refuseMaximize(QWidget* window) { new MaximizeRefuser(window); }
 
 int widthForTitle(const QString& title) {
-    // Qt's title bar on Wayland (Qt 6.4) is drawn unless the compositor
-    // draws one itself, which it is asked to only when decorations are
-    // turned off; the compositor's own bar is narrower, not wider.
+    // Qt draws the title bar itself on Wayland (Qt 6.4) unless decorations
+    // are turned off or the compositor offers to draw its own; under a
+    // compositor's own bar the box is only wider than it needs.
     if (!onWayland() || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return 0;
     // Its layout: a 3-pixel border and a 5-pixel gap each side; at the
     // right three 18-pixel buttons 5 apart and 8 from the border; the

@@ -9,7 +9,8 @@
 # Given BUILD_DIR, a finished build of SOURCE_DIR configured as the package
 # is built (the caller's CTest build), the package made from it is the
 # first of the two: one build of the game instead of two, and still two
-# folders, two moments, two umasks.
+# folders, two moments, two umasks. DULMAR_CXX, where set, is the compiler
+# the copies are built with (the caller's own).
 set -eu -o pipefail
 src=${1:?usage: reproducible_test.sh SOURCE_DIR [BUILD_DIR]}
 built=${2:-}
@@ -40,6 +41,7 @@ find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
 # its umask leaves (what is inside is checked under another umask below).
 build() {  # SOURCE
     "$cmake" -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        ${DULMAR_CXX:+"-DCMAKE_CXX_COMPILER=$DULMAR_CXX"} \
         -DDULMAR_TESTS=OFF -DDULMAR_BENCH=OFF >"$1/configure.log" 2>&1 ||
         fail "configuring $1 failed: $(tail -n 30 "$1/configure.log")"
     nice -n 10 "$cmake" --build "$1/build" --parallel 2 >"$1/build.log" 2>&1 ||

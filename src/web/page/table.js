@@ -155,11 +155,12 @@ function followPlan(balls, rules, plan, lead, snap) {
 
 // The lines on the table's canvas. The rules only add lines, or start
 // another drawing (a new generation): while the generation stays, only the
-// lines added since the last paint are drawn. A whole drawing (another
-// generation, another scale) is made on a canvas of its own, at most
-// kFrameMs of it a frame, and shown when it is whole: a replay of tens of
-// thousands of lines takes a few frames to show them, and the page runs on
-// meanwhile.
+// lines added since the last paint are drawn. Another generation's whole
+// drawing is made on a canvas of its own, at most kFrameMs of it a frame,
+// and shown when it is whole, the last one shown meanwhile: a replay of
+// tens of thousands of lines takes a few frames to show them, and the page
+// runs on. At another scale the canvas holds nothing to show meanwhile:
+// the drawing is made on it at once.
 function tableLines(ctx, rules, layout) {
   const kFrameMs = 8;
   let drawnGeneration = -1;
@@ -207,7 +208,19 @@ function tableLines(ctx, rules, layout) {
     paint(picture, ratio, whole) {
       const generation = rules.linesGeneration();
       const count = rules.lineCount();
-      if (whole || generation !== drawnGeneration || count < (work ? work.count : drawnCount)) {
+      if (whole) {
+        // Another scale: the canvas was cleared, and holds no drawing to
+        // show meanwhile, so the drawing is made on it at once.
+        work = null;
+        page.drawing = false;
+        ctx.drawImage(picture, 0, 0);
+        stroke(ctx, rules.linesFrom(0), ratio, Infinity);
+        drawnGeneration = generation;
+        drawnCount = count;
+        page.frames += 1;
+        return false;
+      }
+      if (generation !== drawnGeneration || count < (work ? work.count : drawnCount)) {
         const c = document.createElement("canvas");
         c.width = ctx.canvas.width;
         c.height = ctx.canvas.height;
