@@ -83,15 +83,19 @@ def without_end(text):
     return text.splitlines()[:-1]
 
 
-def losing_aim(sim, recording, aim, reach=120):
-    """An aim point, whole pixels from aim away, from which a shot ends the
-    game with its box, as the driver plays the recording so far and then
-    that shot; None if none in reach."""
+def losing_aim(sim, recording, aim, white, reach=120):
+    """The move, in whole pixels from aim, to an aim point from which a
+    shot ends the game with its box, as the driver plays the recording so
+    far and then that shot; None if none in reach. The points looked at lie
+    round the white ball's centre `white`, whose shot it is, wherever the
+    aim stands."""
     lines = without_end(recording)
     t = int(recording.splitlines()[-1].split()[1]) + 100
     for r in range(20, reach, 15):
         for k in range(24):
-            dx, dy = round(r * math.cos(k * math.pi / 12)), round(r * math.sin(k * math.pi / 12))
+            x = round(white[0] + r * math.cos(k * math.pi / 12))
+            y = round(white[1] + r * math.sin(k * math.pi / 12))
+            dx, dy = round(x - aim[0]), round(y - aim[1])
             x, y = aim[0] + dx, aim[1] + dy
             if not (0 <= x < ps.TABLE_W and 0 <= y < ps.TABLE_H):
                 continue
@@ -125,12 +129,14 @@ def play_to_the_box(page, sim, attempts=3):
     where real time puts it, so a game may go another way (end early, or
     leave no losing shot in reach): then a new game is played, up to
     `attempts` in all."""
+    why = []
     for attempt in range(attempts):
         try:
             return _play_to_the_box(page, sim)
         except _Again as e:
+            why.append(str(e))
             if attempt == attempts - 1:
-                raise TestFailure(f"{e} ({attempts} games)") from None
+                raise TestFailure(f"{attempts} games went another way: " + "; ".join(why)) from None
             if page.dialog_open("endBox"):
                 page.b.click(*page.centre('[data-name="endOK"]'))
                 page.wait(lambda: not page.dialog_open("endBox"), "OK to close the box", 3)
@@ -153,9 +159,10 @@ def _play_to_the_box(page, sim):
     if page.dialog_open("endBox"):
         raise _Again("the game ended before its last shot")
     aim = (rest["MouseX"], rest["MouseY"])
-    move = losing_aim(sim, page.b.evaluate("window.dulmar.recording()"), aim)
+    white = (rest["balls"][0]["Left"] + ps.BALL / 2, rest["balls"][0]["Top"] + ps.BALL / 2)
+    move = losing_aim(sim, page.b.evaluate("window.dulmar.recording()"), aim, white)
     if move is None:
-        raise _Again(f"the driver finds no shot from near {aim} that ends the game")
+        raise _Again(f"the driver finds no shot round the white ball at {white} that ends the game")
     keys_by(page, *move)
     page.b.key("Space")
     page.wait(lambda: page.dialog_open("endBox"), "the game-end box", 10)
