@@ -22,7 +22,6 @@ function compiledRules(M, clock) {
     // Each at the page's clock now, or at the reading t of it.
     advance: (t = clock()) => M._dm_advance(t),
     aim: (x, y, t = clock()) => M._dm_aim(t, x, y),
-    shoot: (t = clock()) => M._dm_shoot(t),
     // A touch at (x, y), stamped with the event's own time in ms.
     tap: (x, y, stamp, t = clock()) => M._dm_tap(t, x, y, stamp),
     // The mouse's press `number` of a run at (x, y): true where it shot.
