@@ -143,7 +143,6 @@ extern "C" {
 // the session took it, 0 where it was ignored (the table during a replay).
 EMSCRIPTEN_KEEPALIVE int dm_advance(double now) { return play(Input::time(ms(now))); }
 EMSCRIPTEN_KEEPALIVE int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
-EMSCRIPTEN_KEEPALIVE int dm_shoot(double now) { return play(Input::shoot(ms(now))); }
 // A touch or a pen on the table (Session::tap): aims, and a double tap shoots.
 EMSCRIPTEN_KEEPALIVE int dm_tap(double now, float x, float y, double stamp) {
     return session().tap(x, y, ms(stamp), ms(now)) ? 1 : 0;

@@ -48,7 +48,7 @@ PLANNED_COURSE = """(async ([x, y, ratio, horizon]) => {
   const out = {places: 0, plans: 0, wrong: [], badEnds: [], endBox: false};
   let t = 1000;
   M._dm_aim(t, x, y);
-  M._dm_shoot(t);
+  M._dm_press(t, 2, x, y, t);  // a double-click's second press
   M._dm_take_changes();
   while (rolling() && out.plans < 100) {
     out.plans++;
