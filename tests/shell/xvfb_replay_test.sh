@@ -69,7 +69,13 @@ mkfifo "$tmp/pipe.dulmar"
 dulmar_start "$bin" "$tmp/pipe.dulmar"
 box=$(wait_window Dulmar)
 echo "a FIFO is one message box"
-rail=$(client_pixel 120 22)
+# The box may show before the window's first paint (under the sanitizers
+# it did): a few seconds for it.
+for _ in $(seq 50); do
+    rail=$(client_pixel 120 22)
+    [ "$rail" = "128,0,0" ] && break
+    sleep 0.1
+done
 [ "$rail" = "128,0,0" ] || fail "the table is not drawn under the FIFO's box (rail pixel $rail)"
 xdotool windowfocus --sync "$box" key Return
 wait_gone "$box"
