@@ -2,7 +2,7 @@
 # layer alone: a folder of the build with a link to each of the layer's
 # source folders, under the name the sources use ("game/game.h"). A layer
 # then cannot even name a header of a layer above it: the rules see game/
-# and motion/, the look look/, the shell shell/, the page's calls web/,
+# and table/, the look look/, the shell shell/, the page's calls web/,
 # each with what it links.
 #
 # dulmar_include_root(TARGET SCOPE ROOT DIR...): TARGET (PUBLIC, PRIVATE

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "game/game.h"
-#include "motion/geometry.h"
+#include "table/geometry.h"
 
 namespace dulmar {
 namespace {

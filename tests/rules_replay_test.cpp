@@ -52,20 +52,27 @@ struct RandomPlayer {
     void step(Session& s) {
         const int k = pick(0, 99);
         t += k < 2 ? 4000 : pick(0, 80);
-        if (s.game().endBoxOpen() && k < 30)
+        // Each draw into a variable of its own: the order in which a
+        // call's arguments are worked out is the compiler's to choose.
+        if (s.game().endBoxOpen() && k < 30) {
             s.play(Input::endBoxClosed(t));
-        else if (k < 30)
-            s.play(Input::aim(t, static_cast<float>(pick(0, 3150)) / 10, static_cast<float>(pick(0, 464))));
-        else if (k < 40)
-            s.moveAim(pick(-10, 10), pick(-10, 10), t);
-        else if (k < 44)
+        } else if (k < 30) {
+            const float x = static_cast<float>(pick(0, 3150)) / 10;
+            const float y = static_cast<float>(pick(0, 464));
+            s.play(Input::aim(t, x, y));
+        } else if (k < 40) {
+            const int dx = pick(-10, 10);
+            const int dy = pick(-10, 10);
+            s.moveAim(dx, dy, t);
+        } else if (k < 44) {
             s.play(Input::shoot(t));
-        else if (k < 45)
+        } else if (k < 45) {
             s.play(Input::newGame(t));
-        else if (k < 46)
+        } else if (k < 46) {
             s.play(Input::endBoxClosed(t));  // a stray answer, with no box open
-        else
+        } else {
             s.play(Input::time(t));
+        }
     }
 };
 
@@ -77,9 +84,15 @@ TEST(Recording, EverySessionPlaysAgainFromItsTextAndItsLink) {
         std::string atBoxClose;
         int checked = 0, endedChecked = 0, laterGames = 0;
         for (int i = 0; i < 6000; ++i) {
+            // A box may open and be answered within one step (the ticks
+            // due before an answer open it): counted, not only seen open.
             const bool open = s.game().endBoxOpen();
+            const std::uint64_t opened = s.game().endBoxesOpened();
+            const std::uint64_t games = s.game().gamesBegun();
             player.step(s);
-            if (open && !s.game().endBoxOpen()) atBoxClose = withoutTime(s.game());
+            if ((open || s.game().endBoxesOpened() != opened) && !s.game().endBoxOpen() &&
+                s.game().gamesBegun() != games)
+                atBoxClose = withoutTime(s.game());
             if (i % 97 != 0) continue;
             const Recording r = s.recording();
             const bool ended = !r.records.empty() && r.records.back().kind == Input::Kind::EndBoxClosed;

@@ -209,6 +209,42 @@ with tempfile.TemporaryDirectory() as tmp:
         expect_run('--replay with %s is one line and status %d' % (name, status), run(args, timeout=DAY), status,
                    out='', err=err)
 
+# --- Saves ------------------------------------------------------------------
+
+import resource  # noqa: E402
+import signal  # noqa: E402
+
+
+def small_files():
+    """Files may grow to 100 bytes, as on a full disk; the write that
+    passes the limit fails with EFBIG instead of a signal."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    path = os.path.join(tmp, 'old.dulmar')
+    shot = 'mouse 160 440\ndblclick\nrun 3000\n'
+    expect_run('save writes a replay', run(script=shot + 'save %s\n' % path), 0, err='')
+    with open(path, 'rb') as f:
+        old = f.read()
+    os.chmod(path, 0o640)
+    long_game = shot * 20 + 'save %s\n' % path
+    expect_run('a save that cannot be written whole is one line and status 2',
+               run(script=long_game, preexec_fn=small_files), 2,
+               err="dulmar-sim: line 61: cannot save '%s': File too large\n" % path)
+    with open(path, 'rb') as f:
+        kept = f.read()
+    expect('a failed save leaves the old file whole', kept == old, '%d bytes of %d' % (len(kept), len(old)))
+    expect('a failed save leaves nothing beside it', os.listdir(tmp) == ['old.dulmar'], os.listdir(tmp))
+    expect_run('a save over the old file', run(script=long_game), 0, err='')
+    with open(path, 'rb') as f:
+        new = f.read()
+    expect('a save replaces the old file with the whole game, with its permissions',
+           new.startswith(b'dulmar-replay 1\n') and new.endswith(b'\n') and len(new) > len(old) and
+           os.stat(path).st_mode & 0o777 == 0o640 and os.listdir(tmp) == ['old.dulmar'],
+           (len(new), oct(os.stat(path).st_mode), os.listdir(tmp)))
+
 # --- Memory -----------------------------------------------------------------
 
 # Under an address-space limit of 400 MB: a line of 50 million words (100

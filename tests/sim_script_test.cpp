@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,12 +17,14 @@ struct Result {
     std::string out, err;
 };
 
-Result run(const std::string& script) {
+Result run(const std::string& script, const ScriptOptions& options = {}) {
     std::istringstream in(script);
     std::ostringstream out, err;
-    const int status = runScript(in, out, err);
+    const int status = runScript(in, out, err, options);
     return {status, out.str(), err.str()};
 }
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 struct BadLine {
     const char* script;
@@ -190,6 +193,42 @@ TEST(Sim, ASavedGameReplaysToTheSameTable) {
     const Result refused = run("replay " + path + "\n");
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("line 2: "), std::string::npos) << refused.err;
+}
+
+// A new game while a held box is open answers the box: the next game is
+// played and saved as the table shows it, and its replay plays it again.
+TEST(Sim, ANewGameAnswersAHeldBox) {
+    const std::string path = ::testing::TempDir() + "sim-new-under-box.dulmar";
+    const Result live =
+        run("box hold\nmouse 244 -10\ndblclick\nrun 4323\nnew\nmouse 160 460\ndblclick\n"
+            "run 5000\nsave " +
+            path + "\ndump\nbox answer\n");
+    EXPECT_EQ(live.status, 2) << "no box is left open to answer: " << live.err;
+    EXPECT_NE(live.err.find("no game-end box is open"), std::string::npos) << live.err;
+    EXPECT_NE(lastDump(live.out).find("\"ShotCount\": 1,"), std::string::npos) << live.out;
+    EXPECT_EQ(lastDump(live.out).find("\"Left\": 152, \"Top\": 360,"), std::string::npos)
+        << "the white ball left the rack: " << live.out;
+    const Result played = run("replay " + path + "\nrun 20000\ndump\n");
+    ASSERT_EQ(played.status, 0) << played.err;
+    const auto withoutTime = [](std::string dump) { return dump.substr(dump.find(',')); };
+    EXPECT_EQ(withoutTime(lastDump(played.out)), withoutTime(lastDump(live.out)));
+}
+
+// A run that keeps off the file system (a fuzzer's) refuses save and
+// replay, and creates or opens nothing.
+TEST(Sim, WithFilesOffNothingIsWrittenOrRead) {
+    ScriptOptions off;
+    off.files = false;
+    const std::string path = ::testing::TempDir() + "sim-files-off.dulmar";
+    std::remove(path.c_str());
+    const Result save = run("mouse 160 440\ndblclick\nsave " + path + "\n", off);
+    EXPECT_EQ(save.status, 2);
+    EXPECT_EQ(save.err, "dulmar-sim: line 3: save writes no file in this run\n");
+    EXPECT_FALSE(exists(path));
+    ASSERT_EQ(run("save " + path + "\n").status, 0) << "the same line saves with files on";
+    const Result replay = run("replay " + path + "\n", off);
+    EXPECT_EQ(replay.status, 2);
+    EXPECT_EQ(replay.err, "dulmar-sim: line 1: replay reads no file in this run\n");
 }
 
 // A replay plays on a clock of its own and hands the game back at the

@@ -3,7 +3,7 @@
 // where a pocket counts them; ball 5 moves in whole pixels.
 #include "game/game.h"
 #include "game/numeric.h"
-#include "motion/geometry.h"
+#include "table/geometry.h"
 
 namespace dulmar {
 

@@ -20,7 +20,7 @@
 #include "game/events.h"
 #include "game/input.h"
 #include "game/numeric.h"
-#include "motion/table.h"
+#include "table/table.h"
 
 namespace dulmar {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "game/numeric.h"
-#include "motion/table.h"
+#include "table/table.h"
 
 namespace dulmar {
 
@@ -56,8 +56,14 @@ bool Session::play(const Input& in) {
     }
     if (taken && !replay_) {
         if (in.kind == Input::Kind::Aim) keyAim_ = false;
+        // The ticks due first: one of them may open the box.
+        if (in.kind == Input::Kind::NewGame) game_.advanceTo(in.ms);
         const bool boxOpen = game_.endBoxOpen();
-        applyLive(in);
+        // A new game while the box is open answers it: the answer is what
+        // begins the next game, and a game begun under an open box would
+        // take shots that move nothing and play another game from its
+        // recording. The front end is told to take its box down.
+        applyLive(in.kind == Input::Kind::NewGame && boxOpen ? Input::endBoxClosed(in.ms) : in);
         if (in.kind == Input::Kind::EndBoxClosed && boxOpen && !game_.endBoxOpen()) playerAnswered_ = true;
     }
     // The box a replay waited for is answered (by the player, or by the

@@ -100,8 +100,8 @@ public:
 
     // A player's event at a moment of the front end's clock. While a replay
     // plays, the table takes no aim or shot (false: ignored); a new game
-    // ends the replay, and so does answering its game-end box. Time always
-    // moves on.
+    // ends the replay, and so does answering its game-end box. A new game
+    // while the box is open is its answer. Time always moves on.
     bool play(const Input& in);
 
     // An arrow key: moves the aim point by (dx, dy) table pixels, held to

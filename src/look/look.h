@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "motion/table.h"
+#include "table/table.h"
 
 namespace dulmar::look {
 

@@ -40,8 +40,6 @@ QImage atHighestResolution(qreal dpr, Make make) {
 
 }  // namespace
 
-QRgb tableColourAt(double x, double y) { return 0xFF000000u | look::tableColourAt(x, y); }
-
 QImage tablePicture(qreal dpr) { return atHighestResolution(dpr, look::tablePicture); }
 
 QImage ballImage(int ball, qreal dpr) {

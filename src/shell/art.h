@@ -16,15 +16,6 @@ inline constexpr int kTableWidth = look::kTableWidth;
 inline constexpr int kTableHeight = look::kTableHeight;
 inline constexpr int kBallSize = look::kBallSize;
 
-inline constexpr QRgb kBlack = 0xFF000000u | look::kBlack;
-inline constexpr QRgb kMaroon = 0xFF000000u | look::kMaroon;
-inline constexpr QRgb kGreen = 0xFF000000u | look::kGreen;
-
-// The table colour at a point given in pixel-index coordinates: pixel (x, y)
-// of the picture at scale 1 is the point (x, y); at scale s a device pixel is
-// sampled at its own centre, mapped into the same coordinates.
-QRgb tableColourAt(double x, double y);
-
 // The shared look's 315 x 464 picture at the given device pixel ratio, or
 // at a lower one where memory is short (the image's own ratio says which).
 QImage tablePicture(qreal devicePixelRatio);

@@ -73,7 +73,7 @@ void print(std::FILE* to, const QString& text) {
 
 }  // namespace
 
-std::optional<int> answerCommandLine(int argc, char** argv, QString* replayFile) {
+std::optional<int> answerCommandLine(int argc, char** argv, QByteArray* replayFile) {
     // Only for the parser's sake (the program's name in the usage line):
     // gone before QApplication is made.
     int count = argc;
@@ -148,10 +148,10 @@ std::optional<int> answerCommandLine(int argc, char** argv, QString* replayFile)
         print(stdout, QStringLiteral("dulmar %1\n").arg(QLatin1String(kVersion)));
         return 0;
     }
-    // The words were read as Latin-1 to keep their bytes: the file's name
-    // is made again from those bytes as the system names files.
+    // The words were read as Latin-1 to keep their bytes: the file is
+    // opened by those bytes, which need not be UTF-8.
     if (replayFile && !parser.positionalArguments().isEmpty())
-        *replayFile = QFile::decodeName(parser.positionalArguments().constFirst().toLatin1());
+        *replayFile = parser.positionalArguments().constFirst().toLatin1();
     return std::nullopt;
 }
 

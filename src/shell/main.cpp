@@ -9,7 +9,7 @@
 #include "shell/platform_start.h"
 
 int main(int argc, char** argv) {
-    QString replayFile;
+    QByteArray replayFile;
     if (const std::optional<int> answered = dulmar::answerCommandLine(argc, argv, &replayFile))
         return *answered;
 

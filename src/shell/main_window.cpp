@@ -453,23 +453,28 @@ void MainWindow::saveReplayFile() {
 
 namespace {
 
-// A file's name as a message shows it, quoted as every outside word is.
-QString quotedName(const QString& path) {
-    return QString::fromStdString(quoteWord(QFileInfo(path).fileName().toStdString()));
+// A file's name as a message shows it, quoted as every outside word is:
+// from the system's bytes, so that a name that is not UTF-8 shows what
+// it holds (\xe9) instead of a replacement character.
+QString quotedName(const QByteArray& name) {
+    const QByteArray base = name.mid(name.lastIndexOf('/') + 1);
+    return QString::fromStdString(
+        quoteWord(std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
 }
+
+QString quotedName(const QString& path) { return quotedName(QFile::encodeName(path)); }
 
 }  // namespace
 
-bool MainWindow::openReplay(const QString& path) {
+bool MainWindow::openReplay(const QByteArray& name) {
     const auto refuse = [&](const QString& reason) {
-        showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(path), reason));
+        showReplayError(tr("Cannot play the replay %1: %2").arg(quotedName(name), reason));
         return false;
     };
     // A replay is read from a regular file only: opening a FIFO waits for
     // a writer, and a device may never end. The open does not wait, and
     // what it opened is told by the descriptor itself, so that nothing put
     // in the name's place meanwhile is read instead.
-    const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -520,7 +525,10 @@ bool MainWindow::saveReplay(const QString& path) {
     }
     if (written && file.flush() && file.commit()) return true;
     // Read before cancelWriting(), which puts its own words in its place.
-    const QString reason = file.errorString();
+    // Where Qt's words hold the path, it is quoted as the name is: a
+    // right-to-left mark in a folder's name would turn the message round.
+    QString reason = file.errorString();
+    reason.replace(path, QString::fromStdString(quoteWord(QFile::encodeName(path).toStdString())));
     if (file.isOpen()) file.cancelWriting();
     showReplayError(tr("Cannot save the replay %1: %2.").arg(quotedName(path), reason));
     return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -63,7 +64,10 @@ public:
 
     // --- Replays. A replay file opened or saved; false, with one message
     // box saying why, when it could not be (the game in play untouched).
-    bool openReplay(const QString& path);
+    bool openReplay(const QString& path) { return openReplay(QFile::encodeName(path)); }
+    // The same for a file named by the system's own bytes, which need not
+    // be UTF-8 (a name from the command line).
+    bool openReplay(const QByteArray& name);
     bool saveReplay(const QString& path);
     // The file dialogs that ask for a file to open or save: an empty path
     // is no file. Tests put in their own.

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace dulmar {
 
+// A box or dialog takes only presses that begin while it is open: the
+// system's repeats of a key held down from before (the Enter or Space that
+// took the shot which opened it) never answer it.
+void ignoreHeldKeys(QWidget* dialog);
+
 // The box, made but not shown; parent owns it.
 QMessageBox* makeMessageBox(QWidget* parent, const QString& title, const QString& text);
 

@@ -52,6 +52,7 @@ fi
 "$cmake" --build "$build" --target "$target" --parallel 2
 
 mkdir -p "$work/corpus" "$work/seeds"
+work=$(cd "$work" && pwd)
 if [ "$target" = replay_fuzz ]; then
     cp "$root"/tests/scenarios/*.dulmar "$work/seeds"
 elif command -v python3 >/dev/null; then
@@ -69,5 +70,24 @@ elif [ "$target" = replay_fuzz ]; then
 fi
 rm -rf "$probe"
 trap - EXIT
+# The target runs in a folder of its own, which must stay empty: a script
+# input's save and replay are refused, so no input writes a file.
+rm -rf "$work/run"
+mkdir "$work/run"
+cd "$work/run"
+if [ "$target" = script_fuzz ]; then
+    printf 'mouse 160 440\ndblclick\nsave saved.dulmar\nsave %s/saved.dulmar\n' "$work/run" >"$work/saves"
+    "$build/tests/fuzz/$target" "$work/saves" >"$work/saves.log" 2>&1 || { cat "$work/saves.log"; exit 1; }
+fi
+if [ -n "$(ls -A "$work/run")" ]; then
+    echo "FAIL: an input that saves wrote files:" $(ls -A "$work/run")
+    exit 1
+fi
 # The first directory is where new inputs go; the seeds stay as they are.
-exec "$build/tests/fuzz/$target" "$@" "$work/corpus" "$work/seeds"
+status=0
+"$build/tests/fuzz/$target" "$@" "$work/corpus" "$work/seeds" || status=$?
+if [ -n "$(ls -A "$work/run")" ]; then
+    echo "FAIL: the fuzzed inputs wrote files:" $(ls -A "$work/run")
+    exit 1
+fi
+exit $status

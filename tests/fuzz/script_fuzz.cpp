@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out, err;
     dulmar::ScriptOptions options;
     options.virtualMsBudget = kBudgetMs;
+    // An input's save and replay would reach any file by any name.
+    options.files = false;
     const int status = dulmar::runScript(in, out, err, options);
 
     // Lines as the runner counts them: a last line without its newline

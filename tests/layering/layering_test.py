@@ -9,7 +9,7 @@ the -I and -isystem ones. Headers outside the project are not followed.
 Then:
 
 - nothing in src/ reaches a file under tools/, bench/ or tests/;
-- the rules (src/game, src/motion) reach nothing of src/look, src/shell or
+- the rules (src/game, src/table) reach nothing of src/look, src/shell or
   src/web, and the look nothing of src/shell or src/web;
 - in src/ and tools/, a project header is named from an include directory
   ("game/game.h"), never by a path from the including file ("../x.h",
@@ -33,7 +33,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 FORBIDDEN = [
     ("src/", ("tools/", "bench/", "tests/")),
     ("src/game/", ("src/look/", "src/shell/", "src/web/")),
-    ("src/motion/", ("src/look/", "src/shell/", "src/web/")),
+    ("src/table/", ("src/look/", "src/shell/", "src/web/")),
     ("src/look/", ("src/shell/", "src/web/")),
 ]
 

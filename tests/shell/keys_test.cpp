@@ -69,6 +69,7 @@ private slots:
     void keysShootAsTheDriverDoes_data();
     void keysShootAsTheDriverDoes();
     void enterClosingTheEndBoxDoesNotShoot();
+    void enterHeldFromTheShotLeavesTheBoxOpen();
     void markShowsUntilThePointerMoves();
     void descriptionSaysWhereTheAimStands();
 
@@ -281,6 +282,42 @@ void KeysTest::enterClosingTheEndBoxDoesNotShoot() {
     }
     QCOMPARE(shots(), 0);
     QCOMPARE(window_->game().state().ballsLeft, 9);
+}
+
+// An Enter held down from the shot that lost the white ball: its repeats
+// reach the box that opens, flagged or as X11's release and press at one
+// moment, and answer nothing; a fresh press does.
+void KeysTest::enterHeldFromTheShotLeavesTheBoxOpen() {
+    window_->useRealBoxes();
+    window_->shootFrom(0, 150);
+    QMessageBox* box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        window_->advance(100);
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    }
+    QVERIFY2(box, "no game-end box");
+    QWidget* to = box->focusWidget() ? box->focusWidget() : box;
+    for (const bool flagged : {true, false}) {
+        for (quint64 t : {6000, 6030, 6060}) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), flagged);
+            QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), flagged);
+            release.setTimestamp(t + flagged);
+            again.setTimestamp(t + flagged);
+            QApplication::sendEvent(to, &release);
+            QApplication::sendEvent(to, &again);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeModalWidget(), box);
+    }
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    up.setTimestamp(6100);
+    QApplication::sendEvent(to, &up);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    down.setTimestamp(6400);
+    QApplication::sendEvent(to, &down);
+    QCoreApplication::processEvents();
+    QVERIFY2(!QApplication::activeModalWidget(), "a fresh Enter answers the box");
+    QCOMPARE(window_->game().state().shotCount, 0);
 }
 
 // The mark's rings around the aim point: black, white, black from the

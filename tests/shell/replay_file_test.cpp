@@ -116,6 +116,7 @@ private slots:
     void placesFarOffTheTableAreDrawn();
     void aFailedWriteKeepsTheOldFile_data();
     void aFailedWriteKeepsTheOldFile();
+    void aNameThatIsNotUtf8IsOpenedByItsBytes();
 
 private:
     QLabel* replayLabel() { return window_->findChild<QLabel*>(QStringLiteral("replayLabel")); }
@@ -507,6 +508,24 @@ void ReplayFileTest::aFailedWriteKeepsTheOldFile() {
              device == QLatin1String("tmpfs")
                  ? QStringList({QStringLiteral("filler"), QStringLiteral("old.dulmar")})
                  : QStringList{QStringLiteral("old.dulmar")});
+}
+
+// A name from the command line is the system's bytes, which need not be
+// UTF-8: the file they name plays, and one that is missing is named by
+// those bytes, escaped, not by a replacement character.
+void ReplayFileTest::aNameThatIsNotUtf8IsOpenedByItsBytes() {
+    const QString saved = dir_->filePath(QStringLiteral("game.dulmar"));
+    const QByteArray ended = playAndSave(saved);
+    const QByteArray name = QFile::encodeName(dir_->path()) + "/ok\xe9.dulmar";
+    QVERIFY(::rename(QFile::encodeName(saved).constData(), name.constData()) == 0);
+    QVERIFY(window_->openReplay(name));
+    playToTheEnd();
+    QCOMPARE(stateOf(window_->game()), ended);
+    QVERIFY(window_->replayErrors.isEmpty());
+
+    QVERIFY(!window_->openReplay(QByteArray(QFile::encodeName(dir_->path()) + "/gone\xe9.dulmar")));
+    QCOMPARE(window_->replayErrors.value(0),
+             QStringLiteral("Cannot play the replay 'gone\\xe9.dulmar': No such file or directory."));
 }
 
 QTEST_MAIN(ReplayFileTest)

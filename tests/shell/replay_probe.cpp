@@ -22,7 +22,7 @@
 
 #include "game/recording.h"
 #include "game/state_json.h"
-#include "motion/geometry.h"
+#include "table/geometry.h"
 #include "test_support.h"
 
 using namespace dulmar;

@@ -138,6 +138,30 @@ def check_auto_repeat_moves_but_never_shoots(page, sim):
         raise TestFailure(f"the Enter held from the end box shot {page.state()['ShotCount']} times")
 
 
+@ps.chromium_only("WebDriver sends no auto-repeated keys")
+def check_enter_held_from_the_shot_leaves_the_box_open(page, sim):
+    """An Enter that took the losing shot and is held down while the
+    game-end box opens answers nothing by its repeats: the box waits for a
+    fresh press."""
+    page.load()
+    page.b.move(*page.at_table(*LOSES_WHITE))
+    page.b.key_down("Enter")
+    deadline = time.time() + 8
+    while not page.dialog_open("endBox") and time.time() < deadline:
+        page.b.key_down("Enter", repeat=True)
+        time.sleep(0.03)
+    if not page.dialog_open("endBox"):
+        raise TestFailure(f"the shot by Enter lost no white ball: {page.state()['ShotCount']} shots")
+    for _ in range(10):
+        page.b.key_down("Enter", repeat=True)
+        time.sleep(0.03)
+    if not page.dialog_open("endBox"):
+        raise TestFailure("the repeats of an Enter held from the shot answered the game-end box")
+    page.b.key_up("Enter")
+    page.b.key("Enter")
+    page.wait(lambda: not page.dialog_open("endBox"), "a fresh Enter to close the box", 2)
+
+
 def check_keys_scroll_nothing(page, sim):
     """In a window smaller than the page, scrolled part way, the arrows
     (with and without Shift) and Space on the focused table leave the
@@ -418,5 +442,6 @@ def check_description(page, sim):
 if __name__ == "__main__":
     ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver, check_menus_by_keys,
              check_menu_letters_choose, check_enter_closing_the_end_box_does_not_shoot,
-             check_auto_repeat_moves_but_never_shoots, check_keys_scroll_nothing, check_mark_drawn_and_gone,
+             check_auto_repeat_moves_but_never_shoots, check_enter_held_from_the_shot_leaves_the_box_open,
+             check_keys_scroll_nothing, check_mark_drawn_and_gone,
              check_description], __doc__)

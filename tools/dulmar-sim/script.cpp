@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game/events.h"
@@ -148,31 +149,56 @@ KeyWord parseKey(std::string_view w) {
     fail("unknown key " + quoteWord(w) + " (left, right, up, down, space or enter, with shift+ or not)");
 }
 
-// Writes a whole file, or says why not.
-bool writeWholeFile(const std::string& path, const std::string& text, std::string& why) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+// Writes all of text to fd, or says why not.
+bool writeAll(int fd, const std::string& text, std::string& why) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             why = n < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
+    return true;
+}
+
+// Puts a whole file in place of the old one, as the window saves: written
+// to a temporary file in the same folder, synced, then renamed over the
+// old. A full disk or a killed driver leaves the old file whole (and at
+// worst a temporary file beside it), never a cut one. The new file gets
+// the old one's permissions, or those a plain create would give.
+bool writeWholeFile(const std::string& path, const std::string& text, std::string& why) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    return true;
+    struct stat old {};
+    mode_t mode;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = writeAll(fd, text, why);
+    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 const char* eventName(Event::Kind k) {
@@ -195,7 +221,7 @@ const char* eventName(Event::Kind k) {
 class Interpreter {
 public:
     Interpreter(std::ostream& out, const ScriptOptions& options)
-        : out_(out), budgetMs_(options.virtualMsBudget) {
+        : out_(out), budgetMs_(options.virtualMsBudget), files_(options.files) {
         startAt(options.startMs);
     }
 
@@ -253,6 +279,7 @@ private:
 
     std::ostream& out_;
     std::int64_t budgetMs_;
+    bool files_;
     Session session_;
     std::int64_t clock_ = 0;
     bool holdBoxes_ = false;
@@ -313,6 +340,7 @@ void Interpreter::key(const Words& w) {
 
 void Interpreter::replay(const Words& w) {
     expectWords(w, 2);
+    if (!files_) fail("replay reads no file in this run");
     const std::string path(w[1]);
     std::string text;
     try {
@@ -329,6 +357,7 @@ void Interpreter::replay(const Words& w) {
 
 void Interpreter::save(const Words& w) {
     expectWords(w, 2);
+    if (!files_) fail("save writes no file in this run");
     const std::string path(w[1]);
     const std::optional<std::string> text = writeReplay(session_.recording());
     if (!text) fail("cannot save " + quoteWord(path) + ": the game is too long for a replay");

@@ -26,6 +26,10 @@ struct ScriptOptions {
     // still off as the load leaves them: lets a test reach the end of
     // virtual time without 10^8 `run` lines. The program starts at 0.
     std::int64_t startMs = 0;
+    // Whether `save` and `replay` reach the file system. A fuzzer's runner
+    // turns them off: its inputs would write files of any name anywhere.
+    // Off, both are lines the driver refuses, and nothing is opened.
+    bool files = true;
 };
 
 // Runs a whole script against a freshly loaded game. Writes dumps and

@@ -17,6 +17,18 @@ function setUpDialogs(layout, rules, focusTable, endBoxClosed) {
     });
     d.addEventListener("close", focusTable);
   }
+  // A box is answered only by a press that begins while it is open: the
+  // repeats of a key held from before (the Enter that took the shot) are
+  // no press of its OK.
+  for (const d of [about, endBox]) {
+    d.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.repeat) e.preventDefault();
+      },
+      true,
+    );
+  }
   // Closed by its OK or Esc: the session learns which box was answered
   // (none, where a replay answered it), and the game goes on.
   let endBoxId = 0;

@@ -1,13 +1,13 @@
 // The table as the balls see it: which cushion or pocket zone a position
 // touches, where a pocketed ball is parked, and a position pulled back onto
-// the cushions. The numbers are the table's own (motion/table.h); every
+// the cushions. The numbers are the table's own (table/table.h); every
 // test here is a pure function of a position.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-#include "motion/table.h"
+#include "table/table.h"
 
 namespace dulmar {
 
