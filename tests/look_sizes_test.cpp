@@ -126,4 +126,43 @@ TEST(PictureMemory, RefusedMemoryGivesAnEmptyPicture) {
 #endif
 }
 
+// What shows of a line: cut to the picture grown by the pen's reach (3
+// pixels: -3 to 318 across, -3 to 467 down), the same however far off
+// its ends lie.
+struct Cut {
+    const char* name;
+    double x1, y1, x2, y2;
+    bool shows;
+    double cx1, cy1, cx2, cy2;
+};
+
+TEST(LineOnTable, ShowsAsFarAsItCrossesTheTable) {
+    const Cut cuts[] = {
+        {"inside", 10, 20, 300, 400, true, 10, 20, 300, 400},
+        {"one end off", 160, 440, 160, 5000, true, 160, 440, 160, 467},
+        {"across, ends far", -1e20, 300, 1e20, 300, true, -3, 300, 318, 300},
+        {"down, ends far", 100, 1e38, 100, -1e38, true, 100, 467, 100, -3},
+        {"slanted through a corner", -10, -10, 10, 10, true, -3, -3, 10, 10},
+        {"beside the table", 400, 0, 400, 400, false, 0, 0, 0, 0},
+        {"past a corner", -100, 20, 20, -100, false, 0, 0, 0, 0},
+        {"a point off", -50, -50, -50, -50, false, 0, 0, 0, 0},
+        {"no number", std::nan(""), 3, 4, 5, false, 0, 0, 0, 0},
+        {"an infinite end", 10, 10, 10, HUGE_VAL, false, 0, 0, 0, 0},
+    };
+    for (const Cut& c : cuts) {
+        const auto s = look::segmentOnTable(c.x1, c.y1, c.x2, c.y2);
+        ASSERT_EQ(s.has_value(), c.shows) << c.name;
+        if (!s) continue;
+        EXPECT_DOUBLE_EQ(s->x1, c.cx1) << c.name;
+        EXPECT_DOUBLE_EQ(s->y1, c.cy1) << c.name;
+        EXPECT_DOUBLE_EQ(s->x2, c.cx2) << c.name;
+        EXPECT_DOUBLE_EQ(s->y2, c.cy2) << c.name;
+    }
+    // A long slanted line keeps its place on the table.
+    const auto far = look::segmentOnTable(-1e9, -1e9 + 100, 1e9, 1e9 + 100);
+    ASSERT_TRUE(far.has_value());
+    EXPECT_NEAR(far->y1 - far->x1, 100, 1e-3);
+    EXPECT_NEAR(far->y2 - far->x2, 100, 1e-3);
+}
+
 }  // namespace

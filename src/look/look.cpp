@@ -265,4 +265,52 @@ Rgba aimMarkPicture(double requested) {
     return image;
 }
 
+std::optional<Segment> segmentOnTable(double x1, double y1, double x2, double y2) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return std::nullopt;
+    constexpr double kLeft = -kLineReach, kTop = -kLineReach;
+    constexpr double kRight = kTableWidth + kLineReach, kBottom = kTableHeight + kLineReach;
+    enum : unsigned { kInside = 0, kLeftOf = 1, kRightOf = 2, kAbove = 4, kBelow = 8 };
+    const auto outcode = [](double x, double y) {
+        return (x < kLeft    ? kLeftOf
+                : x > kRight ? kRightOf
+                             : kInside) |
+               (y < kTop      ? kAbove
+                : y > kBottom ? kBelow
+                              : kInside);
+    };
+    // Cohen and Sutherland's clipping: an end outside is moved along the
+    // line onto an edge it lies beyond, until both are inside or both lie
+    // beyond one edge. Each move is worked out from the original ends, so
+    // that errors do not pile up; an end moves at most twice.
+    const double ox1 = x1, oy1 = y1, ox2 = x2, oy2 = y2;
+    const auto yAt = [&](double x) { return oy1 + (oy2 - oy1) * ((x - ox1) / (ox2 - ox1)); };
+    const auto xAt = [&](double y) { return ox1 + (ox2 - ox1) * ((y - oy1) / (oy2 - oy1)); };
+    unsigned c1 = outcode(x1, y1), c2 = outcode(x2, y2);
+    for (int moves = 0; moves < 4; ++moves) {
+        if ((c1 | c2) == kInside) return Segment{x1, y1, x2, y2};
+        if ((c1 & c2) != kInside) return std::nullopt;
+        const bool first = c1 != kInside;
+        const unsigned c = first ? c1 : c2;
+        double x, y;
+        if (c & (kLeftOf | kRightOf)) {
+            x = c & kLeftOf ? kLeft : kRight;
+            y = yAt(x);
+        } else {
+            y = c & kAbove ? kTop : kBottom;
+            x = xAt(y);
+        }
+        if (first) {
+            x1 = x;
+            y1 = y;
+            c1 = outcode(x, y);
+        } else {
+            x2 = x;
+            y2 = y;
+            c2 = outcode(x, y);
+        }
+    }
+    return (c1 | c2) == kInside ? std::optional<Segment>(Segment{x1, y1, x2, y2}) : std::nullopt;
+}
+
 }  // namespace dulmar::look

@@ -106,11 +106,13 @@ QRect TableView::linesArea(std::size_t from) const {
     QRect area;
     const int reach = kLinePenWidth + 1;
     for (auto l = table_.lines.begin() + static_cast<std::ptrdiff_t>(from); l != table_.lines.end(); ++l) {
-        // Held: a replay's line may end far off the table.
-        const auto pixel = [](double v) { return static_cast<int>(look::heldPixel(v)); };
+        // What shows of it: a replay's line may end far off the table.
+        const std::optional<look::Segment> s = look::segmentOnTable(l->x1, l->y1, l->x2, l->y2);
+        if (!s) continue;
+        const auto pixel = [](double v) { return static_cast<int>(v); };
         const QRect r(
-            QPoint(pixel(std::floor(std::min(l->x1, l->x2))), pixel(std::floor(std::min(l->y1, l->y2)))),
-            QPoint(pixel(std::ceil(std::max(l->x1, l->x2))), pixel(std::ceil(std::max(l->y1, l->y2)))));
+            QPoint(pixel(std::floor(std::min(s->x1, s->x2))), pixel(std::floor(std::min(s->y1, s->y2)))),
+            QPoint(pixel(std::ceil(std::max(s->x1, s->x2))), pixel(std::ceil(std::max(s->y1, s->y2)))));
         area |= r.adjusted(-reach, -reach, reach, reach).translated(kBorder, kBorder);
     }
     return area;
@@ -134,8 +136,10 @@ std::size_t TableView::drawLines() {
     // picture's corner.
     p.translate(0.5, 0.5);
     for (auto l = lines.begin() + static_cast<std::ptrdiff_t>(from); l != lines.end(); ++l) {
+        const std::optional<look::Segment> s = look::segmentOnTable(l->x1, l->y1, l->x2, l->y2);
+        if (!s) continue;
         p.setPen(QPen(lineColour(*l), kLinePenWidth, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+        p.drawLine(QPointF(s->x1, s->y1), QPointF(s->x2, s->y2));
     }
     return from;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -266,15 +267,23 @@ EMSCRIPTEN_KEEPALIVE int dm_line_count() { return static_cast<int>(game().lines(
 // its last paint until it does.
 EMSCRIPTEN_KEEPALIVE double dm_lines_generation() { return static_cast<double>(game().linesGeneration()); }
 // The lines from index `from` on, copied to dm_lines_data() as five floats
-// each (x1, y1, x2, y2, and the colour, which a float holds exactly); how
-// many were copied.
+// each (x1, y1, x2, y2, and the colour, which a float holds exactly): the
+// part of each that shows (look::segmentOnTable), as the desktop draws
+// it, its ends NaN where none does; how many were copied.
 EMSCRIPTEN_KEEPALIVE int dm_lines_from(int from) {
     std::vector<float>& out = lineData();
     out.clear();
     const auto& lines = game().lines();
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
     for (std::size_t i = from > 0 ? static_cast<std::size_t>(from) : 0; i < lines.size(); ++i) {
         const dulmar::Line& l = lines[i];
-        out.insert(out.end(), {l.x1, l.y1, l.x2, l.y2, static_cast<float>(l.rgb & 0xFFFFFF)});
+        const auto s = dulmar::look::segmentOnTable(l.x1, l.y1, l.x2, l.y2);
+        const auto f = [](double v) { return static_cast<float>(v); };
+        if (s)
+            out.insert(out.end(),
+                       {f(s->x1), f(s->y1), f(s->x2), f(s->y2), static_cast<float>(l.rgb & 0xFFFFFF)});
+        else
+            out.insert(out.end(), {kNone, kNone, kNone, kNone, static_cast<float>(l.rgb & 0xFFFFFF)});
     }
     return static_cast<int>(out.size() / 5);
 }

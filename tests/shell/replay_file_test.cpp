@@ -383,10 +383,22 @@ void ReplayFileTest::placesFarOffTheTableAreDrawn() {
                       "dulmar-replay 1\nrules 1\n"
                       "line 3000000000 -3000000000 160 440 ffffff\n"
                       "line -1e+38 1e+38 3e+38 -3e+38 000000\n"
+                      "line -1e+20 300 1e+20 300 ffffff\n"
                       "aim 500 3000000000 -3000000000\nshot 520\n"
                       "aim 900 -3e+38 3e+38\nshot 910\nend 4000\n"));
     QVERIFY(window_->openReplay(path));
     QVERIFY(window_->replayErrors.isEmpty());
+    // The start's white line as far as it crosses the table, from -1e20
+    // to 1e20.
+    window_->advance(100);
+    const QImage start = window_->table()->grab().toImage();
+    const auto at = [&](int x, int y) {
+        return start.pixel(QPoint(x, y) * start.devicePixelRatio() +
+                           QPoint(TableView::kBorder, TableView::kBorder) * start.devicePixelRatio()) &
+               0xFFFFFF;
+    };
+    QCOMPARE(at(60, 300), 0xFFFFFFu);
+    QCOMPARE(at(250, 300), 0xFFFFFFu);
     for (int i = 0; i < 60 && window_->session().replaying(); ++i) {
         window_->advance(70);
         QVERIFY(!window_->grab().isNull());

@@ -191,6 +191,8 @@ function tableLines(ctx, rules, layout) {
         to.getImageData(0, 0, 1, 1);
         if (performance.now() > deadline) break;
       }
+      // No part of this line shows on the table (its ends are NaN).
+      if (Number.isNaN(lines[k])) continue;
       const c = colour(lines[k + 4]);
       if (c !== style) to.strokeStyle = style = c;
       to.beginPath();
