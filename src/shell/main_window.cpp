@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -273,6 +274,7 @@ MainWindow::MainWindow(QWidget* parent)
         connect(box, &QDialog::finished, this, [this, id = session_.endBoxId()] {
             endBox_ = nullptr;
             answerEndBox(id);
+            takeBackFocus();
         });
         endBox_ = box;
         box->show();
@@ -299,6 +301,7 @@ MainWindow::MainWindow(QWidget* parent)
         QMessageBox* box = makeMessageBox(this, QString::fromLatin1(kEndBoxTitle), text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
+        connect(box, &QDialog::finished, this, &MainWindow::takeBackFocus);
         box->show();
     };
 
@@ -379,7 +382,16 @@ void MainWindow::buildMenus() {
 
 void MainWindow::exit() { close(); }
 
-void MainWindow::showAbout() { showAboutBox(this); }
+void MainWindow::showAbout() {
+    showAboutBox(this);
+    takeBackFocus();
+}
+
+void MainWindow::takeBackFocus() {
+    // Another box may still be up (the end box over the replay error).
+    if (!isVisible() || QApplication::activeModalWidget()) return;
+    activateWindow();
+}
 
 void MainWindow::setClock(std::function<std::int64_t()> clock) {
     clock_ = std::move(clock);
@@ -443,11 +455,13 @@ void MainWindow::present() {
 
 void MainWindow::openReplayFile() {
     const QString path = askReplayToOpen();
+    takeBackFocus();
     if (!path.isEmpty()) openReplay(path);
 }
 
 void MainWindow::saveReplayFile() {
     const QString path = askReplayToSave();
+    takeBackFocus();
     if (!path.isEmpty()) saveReplay(path);
 }
 
@@ -571,6 +585,7 @@ void MainWindow::showInstructions() {
     // Made afresh at each opening, gone at its closing: it keeps nothing.
     InstructionsDialog dialog(this);
     dialog.exec();
+    takeBackFocus();
 }
 
 void MainWindow::updateClock() {

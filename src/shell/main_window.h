@@ -98,6 +98,11 @@ private:
     void buildMenus();
     void exit();
     void showAbout();
+    // A box or dialog of the window's has closed: the window is made active
+    // again, as a window manager would. Without one, the focus stays where
+    // the box left it: keys still reach the table, but the shortcuts (F1,
+    // Ctrl+S), which act only in an active window, would not.
+    void takeBackFocus();
     void makeAccessible();
     void aim(float x, float y);
     void press(int number, float x, float y, qint64 stamp);

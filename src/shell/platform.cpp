@@ -76,9 +76,14 @@ void refuseMaximize(QWidget* window) { new MaximizeRefuser(window); }
 int widthForTitle(const QString& title) {
     // Qt draws the title bar itself on Wayland (Qt 6.4) unless decorations
     // are turned off or the compositor offers to draw its own; under a
-    // compositor's own bar the box is only wider than it needs.
-    if (!onWayland() || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return 0;
-    // Its layout: a 3-pixel border and a 5-pixel gap each side; at the
+    // compositor's own bar the box is only wider than it needs. On X11 a
+    // window manager draws it, in a layout of its own (openbox: the icon,
+    // the title centred between it and three buttons): the same room is
+    // left, which showed "D... ar" of "Dulmar" there. Without a window
+    // manager there is no title bar at all.
+    const bool drawnByQt = onWayland() && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+    if (!drawnByQt && !(onX11() && x11::windowManagerRuns())) return 0;
+    // Qt's layout: a 3-pixel border and a 5-pixel gap each side; at the
     // right three 18-pixel buttons 5 apart and 8 from the border; the
     // title in 14-pixel letters, centred over the whole width. Centred, the
     // title clears the buttons when the width leaves their room on both

@@ -77,4 +77,17 @@ void quitWhenDestroyed(QWidget* window) {
     });
 }
 
+bool windowManagerRuns() {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return false;
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    const bool runs = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return runs;
+}
+
 }  // namespace dulmar::platform::x11

@@ -2,7 +2,8 @@
 # Keys pressed by xdotool on the real window in its own X server: an arrow
 # shows the aim mark below the white ball, the pointer over the table takes
 # it away, Space shoots once even when held past the server's auto-repeat,
-# and the Return that answers the game-end box does not also shoot.
+# the Return that answers the game-end box does not also shoot, one held
+# from the shot does not answer the box, and F1 works once a box is gone.
 set -eu -o pipefail
 bin=${1:?usage: xvfb_keys_test.sh PATH_TO_DULMAR}
 
@@ -88,5 +89,30 @@ xdotool keyup Return
 wait_gone "$box"
 sleep 0.5
 [ "$(counter)" = "$none" ] || fail "the Return that answered the game-end box also shot"
+
+# A Return held from the shot through the box's opening: its repeats answer
+# nothing; a fresh press does.
+# shellcheck disable=SC2046 # the keys are words
+keys $(times 25 shift+Up) $(times 17 shift+Left) shift+Left
+xdotool keydown Return
+box=$(wait_window Dulmar)
+sleep 0.6
+xdotool keyup Return
+sleep 0.3
+xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$box" ||
+    fail "the repeats of a Return held from the shot answered the game-end box"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_gone "$box"
+
+# No window manager gives the focus back once the box is gone: the window
+# takes it itself, so that its shortcuts work at once (F1 without a click
+# or a focus set from outside).
+sleep 0.3
+xdotool key F1
+instructions=$(wait_window "Playing Instructions")
+xdotool windowfocus --sync "$instructions"
+xdotool key Return
+wait_gone "$instructions"
 kill -0 "$app_pid" 2>/dev/null || fail "dulmar died: $(cat "$tmp/dulmar.log")"
 echo "ok"

@@ -76,6 +76,15 @@ for property in WM_NAME _NET_WM_NAME; do
     [[ $value =~ ^$property\([A-Z0-9_]+\)\ =\ (\"\")?$ ]] || fail "the caption ($property) is not empty"
 done
 
+# The window asks the window manager for a title, a border and a close
+# button and nothing more: its Motif hints name no minimise or maximise
+# function or button (functions 0x8 and 0x10, decorations 0x20 and 0x40).
+hints=$(xprop -id "$win" _MOTIF_WM_HINTS)
+echo "$hints"
+[[ $hints =~ =\ (0x[0-9a-f]+),\ (0x[0-9a-f]+),\ (0x[0-9a-f]+) ]] || fail "no Motif hints: $hints"
+(( (BASH_REMATCH[1] & 3) == 3 && (BASH_REMATCH[2] & 0x38) == 0x20 && (BASH_REMATCH[3] & 0x60) == 0 )) ||
+    fail "the Motif hints allow more than moving and closing: $hints"
+
 # The shot: pointer below the white ball, a real double-click.
 xdotool windowfocus --sync "$win" || fail "could not focus the window"
 xdotool mousemove $((X + 10 + 160)) $((Y + menu + 10 + 430))
