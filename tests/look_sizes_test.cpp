@@ -126,9 +126,9 @@ TEST(PictureMemory, RefusedMemoryGivesAnEmptyPicture) {
 #endif
 }
 
-// What shows of a line: cut to the picture grown by the pen's reach (3
-// pixels: -3 to 318 across, -3 to 467 down), the same however far off
-// its ends lie.
+// What shows of a line: cut to the picture grown by 1024 pixels (-1024
+// to 1339 across, -1024 to 1488 down), the same however far off its ends
+// lie.
 struct Cut {
     const char* name;
     double x1, y1, x2, y2;
@@ -139,13 +139,14 @@ struct Cut {
 TEST(LineOnTable, ShowsAsFarAsItCrossesTheTable) {
     const Cut cuts[] = {
         {"inside", 10, 20, 300, 400, true, 10, 20, 300, 400},
-        {"one end off", 160, 440, 160, 5000, true, 160, 440, 160, 467},
-        {"across, ends far", -1e20, 300, 1e20, 300, true, -3, 300, 318, 300},
-        {"down, ends far", 100, 1e38, 100, -1e38, true, 100, 467, 100, -3},
-        {"slanted through a corner", -10, -10, 10, 10, true, -3, -3, 10, 10},
-        {"beside the table", 400, 0, 400, 400, false, 0, 0, 0, 0},
-        {"past a corner", -100, 20, 20, -100, false, 0, 0, 0, 0},
-        {"a point off", -50, -50, -50, -50, false, 0, 0, 0, 0},
+        {"within the reach", -1000, 440, 1300, -900, true, -1000, 440, 1300, -900},
+        {"one end off", 160, 440, 160, 5000, true, 160, 440, 160, 1488},
+        {"across, ends far", -1e20, 300, 1e20, 300, true, -1024, 300, 1339, 300},
+        {"down, ends far", 100, 1e38, 100, -1e38, true, 100, 1488, 100, -1024},
+        {"slanted through a corner", -2000, -2000, 10, 10, true, -1024, -1024, 10, 10},
+        {"beside the table", 1400, 0, 1400, 400, false, 0, 0, 0, 0},
+        {"past a corner", -3000, 20, 20, -3000, false, 0, 0, 0, 0},
+        {"a point off", -1050, -50, -1050, -50, false, 0, 0, 0, 0},
         {"no number", std::nan(""), 3, 4, 5, false, 0, 0, 0, 0},
         {"an infinite end", 10, 10, 10, HUGE_VAL, false, 0, 0, 0, 0},
     };

@@ -55,9 +55,10 @@ in_root sh -c 'cd /root/dulmar && scripts/play.sh --build-only' >"$work/play.log
 counted
 echo "play.sh --build-only: $count, $(gib)"
 # test.sh's packages and build, without its test run.
+# (common.sh finds the repository from $0, named here as test.sh is.)
 in_root sh -c 'cd /root/dulmar && . scripts/common.sh &&
     install_missing $game_packages $test_packages $web_packages $web_test_packages &&
-    configure_and_build -DDULMAR_TESTS=ON -DDULMAR_BENCH=ON' >"$work/test.log" 2>&1 ||
+    configure_and_build -DDULMAR_TESTS=ON -DDULMAR_BENCH=ON' scripts/test.sh >"$work/test.log" 2>&1 ||
     { tail -20 "$work/test.log"; exit 1; }
 counted
 echo "test.sh's packages and build: $count, $(gib)"

@@ -142,18 +142,20 @@ inline constexpr SunkenBorder kTableBorderShades{0x9F9F9F, 0xFFFFFF, 0x9F9F9F, 0
 inline constexpr int kLinePenWidth = 2;
 
 // The part of a line drawn on the table that can show: the segment from
-// (x1, y1) to (x2, y2), in table pixels, cut to the picture grown by the
-// pen's reach; nothing where no part shows (or an end is no number). A
-// replay may draw a line from any place to any other, and a canvas or a
-// painter gives up on ends far enough away, each at its own distance: cut
-// here once, a line shows in every front end as far as it crosses the
-// table. A cut end lies exactly on the edge it was cut at; the other
-// coordinate is worked out from the original ends, as closely as doubles
-// hold it.
+// (x1, y1) to (x2, y2), in table pixels, cut to the picture grown by
+// kLineReach on every side; nothing where no part shows (or an end is no
+// number). A replay may draw a line from any place to any other, and a
+// canvas or a painter gives up on ends far enough away, each at its own
+// distance: cut here once, a line shows in every front end as far as it
+// crosses the table. The reach is far beyond the pen, so that a line with
+// both ends within it is drawn exactly as given (a cut end moves where a
+// painter's steps fall), and near enough for any canvas. A cut end lies
+// exactly on the edge it was cut at; the other coordinate is worked out
+// from the original ends, as closely as doubles hold it.
 struct Segment {
     double x1, y1, x2, y2;
 };
-inline constexpr double kLineReach = kLinePenWidth + 1;
+inline constexpr double kLineReach = 1024;
 std::optional<Segment> segmentOnTable(double x1, double y1, double x2, double y2);
 
 // How far a control's text box lies inside its place, on each side.
