@@ -1,113 +1,46 @@
 #include "game/state_json.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "game/game.h"
+#include "game/json.h"
 
 namespace dulmar {
 
-void appendJsonFloat(std::string& out, float v) {
-    // JSON has no NaN or infinity; a strict reader must still take the line.
-    if (std::isnan(v)) {
-        out += "\"nan\"";
-        return;
-    }
-    if (std::isinf(v)) {
-        out += v > 0 ? "\"inf\"" : "\"-inf\"";
-        return;
-    }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    out += buf;
-}
-
-void appendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 std::string dumpJson(const Game& game) {
     const GameState& s = game.state();
-    std::string o;
-    o.reserve(4096);
-    o += "{\"time\": " + std::to_string(game.now());
-    o += ", \"ShotCount\": " + std::to_string(s.shotCount);
-    o += ", \"BallsLeft\": " + std::to_string(s.ballsLeft);
-    o += ", \"Damping\": " + std::to_string(s.damping);
-    o += ", \"MouseX\": ";
-    appendJsonFloat(o, s.mouseX);
-    o += ", \"MouseY\": ";
-    appendJsonFloat(o, s.mouseY);
-    o += ", \"Text1\": ";
-    appendJsonString(o, game.text(TextId::Shots));
-    o += ", \"Text2\": ";
-    appendJsonString(o, game.text(TextId::BallsLeft));
-    o += ", \"lblinfo\": ";
-    appendJsonString(o, game.text(TextId::Info));
-    o += ", \"Lines\": [";
-    bool first = true;
-    for (const Line& l : game.lines()) {
-        o += first ? "[" : ", [";
-        first = false;
-        appendJsonFloat(o, l.x1);
-        o += ", ";
-        appendJsonFloat(o, l.y1);
-        o += ", ";
-        appendJsonFloat(o, l.x2);
-        o += ", ";
-        appendJsonFloat(o, l.y2);
-        o += "]";
-    }
-    o += "], \"balls\": [";
+    JsonWriter o;
+    o.beginObject();
+    o.member("time", game.now());
+    o.member("ShotCount", s.shotCount).member("BallsLeft", s.ballsLeft).member("Damping", s.damping);
+    o.member("MouseX", s.mouseX).member("MouseY", s.mouseY);
+    o.member("Text1", game.text(TextId::Shots));
+    o.member("Text2", game.text(TextId::BallsLeft));
+    o.member("lblinfo", game.text(TextId::Info));
+    o.key("Lines").beginArray();
+    for (const Line& l : game.lines())
+        o.beginArray().value(l.x1).value(l.y1).value(l.x2).value(l.y2).endArray();
+    o.endArray();
+    o.key("balls").beginArray();
     for (int n = 1; n <= kBalls; ++n) {
-        o += n == 1 ? "{" : ", {";
-        o += "\"Left\": ";
-        appendJsonFloat(o, game.ball(n).left);
-        o += ", \"Top\": ";
-        appendJsonFloat(o, game.ball(n).top);
-        o += ", \"Visible\": ";
-        o += game.ball(n).visible ? "true" : "false";
-        o += ", \"Timer\": ";
-        o += game.timer(n).enabled ? "true" : "false";
-        o += ", \"Interval\": " + std::to_string(game.timer(n).periodMs);
-        o += ", \"MoveTicks\": " + std::to_string(s.moveTicks(n));
-        o += ", \"PocketTicks\": " + std::to_string(s.pocketTicks(n));
-        o += ", \"VelX\": ";
-        appendJsonFloat(o, s.velX(n));
-        o += ", \"VelY\": ";
-        appendJsonFloat(o, s.velY(n));
+        o.beginObject();
+        o.member("Left", game.ball(n).left).member("Top", game.ball(n).top);
+        o.member("Visible", game.ball(n).visible);
+        o.member("Timer", game.timer(n).enabled).member("Interval", game.timer(n).periodMs);
+        o.member("MoveTicks", s.moveTicks(n)).member("PocketTicks", s.pocketTicks(n));
+        o.member("VelX", s.velX(n)).member("VelY", s.velY(n));
         // Ball 5's pair is whole numbers, which %.9g writes as integers.
-        o += ", \"BallX\": ";
-        appendJsonFloat(o, toSingle(s.ballX(n)));
-        o += ", \"BallY\": ";
-        appendJsonFloat(o, toSingle(s.ballY(n)));
-        o += "}";
+        o.member("BallX", toSingle(s.ballX(n))).member("BallY", toSingle(s.ballY(n)));
+        o.endObject();
     }
-    o += "], \"PocketFlag\": [";
+    o.endArray();
+    o.key("PocketFlag").beginArray();
     for (int n = 2; n <= kBalls; ++n) {
-        o += n == 2 ? "[" : ", [";
-        for (int p = 1; p <= kPockets; ++p) {
-            if (p > 1) o += ", ";
-            o += std::to_string(s.pocketFlag(n, p));
-        }
-        o += "]";
+        o.beginArray();
+        for (int p = 1; p <= kPockets; ++p) o.value(s.pocketFlag(n, p));
+        o.endArray();
     }
-    o += "]}";
-    return o;
+    o.endArray();
+    o.endObject();
+    return o.take();
 }
 
 }  // namespace dulmar

@@ -63,48 +63,23 @@ std::string& scratch() {
     return s;
 }
 
-void appendRect(std::string& o, look::Rect r) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[%d, %d, %d, %d]", r.x, r.y, r.width, r.height);
-    o += buf;
+void writeRect(dulmar::JsonWriter& o, look::Rect r) {
+    o.beginArray().value(r.x).value(r.y).value(r.width).value(r.height).endArray();
 }
 
-void appendColour(std::string& o, std::uint32_t rgb) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\"#%06x\"", static_cast<unsigned>(rgb));
-    o += buf;
+void writePanel(dulmar::JsonWriter& o, const char* key, const look::Panel& p) {
+    o.key(key).beginObject().member("name", p.objectName);
+    writeRect(o.key("rect"), p.place);
+    o.key("text").colour(p.text).member("label", p.accessibleName).member("description", p.description);
+    writeRect(o.key("textBox"), look::textBox(p));
+    o.endObject();
 }
 
-void appendPanel(std::string& o, const char* key, const look::Panel& p) {
-    o += '"';
-    o += key;
-    o += "\": {\"name\": ";
-    dulmar::appendJsonString(o, p.objectName);
-    o += ", \"rect\": ";
-    appendRect(o, p.place);
-    o += ", \"text\": ";
-    appendColour(o, p.text);
-    o += ", \"label\": ";
-    dulmar::appendJsonString(o, p.accessibleName);
-    o += ", \"description\": ";
-    dulmar::appendJsonString(o, p.description);
-    o += ", \"textBox\": ";
-    appendRect(o, look::textBox(p));
-    o += "}";
-}
-
-void appendShades(std::string& o, const char* key, const look::SunkenBorder& b) {
-    o += ", \"";
-    o += key;
-    o += "\": {\"outerDark\": ";
-    appendColour(o, b.outerDark);
-    o += ", \"outerLight\": ";
-    appendColour(o, b.outerLight);
-    o += ", \"innerDark\": ";
-    appendColour(o, b.innerDark);
-    o += ", \"innerLight\": ";
-    appendColour(o, b.innerLight);
-    o += "}";
+void writeShades(dulmar::JsonWriter& o, const char* key, const look::SunkenBorder& b) {
+    o.key(key).beginObject();
+    o.key("outerDark").colour(b.outerDark).key("outerLight").colour(b.outerLight);
+    o.key("innerDark").colour(b.innerDark).key("innerLight").colour(b.innerLight);
+    o.endObject();
 }
 
 look::Rgba& picture() {
@@ -364,70 +339,42 @@ EMSCRIPTEN_KEEPALIVE const char* dm_about_text() {
 
 // The window's controls, places and fixed texts, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
-    std::string& o = scratch();
-    o = "{\"client\": [";
-    o += std::to_string(look::kClientWidth) + ", " + std::to_string(look::kClientHeight) + "]";
-    o += ", \"window\": [" + std::to_string(look::kWindowWidth) + ", " + std::to_string(look::kWindowHeight) +
-         "]";
-    o += ", \"menuBar\": {\"height\": " + std::to_string(look::kMenuBarHeight) + ", \"face\": ";
-    appendColour(o, look::kMenuBarFace);
-    o += ", \"edge\": ";
-    appendColour(o, look::kMenuBarEdge);
-    o += "}, \"table\": ";
-    appendRect(o, look::kTableBox);
-    appendShades(o, "tableBorderShades", look::kTableBorderShades);
-    appendShades(o, "counterBorder", look::kCounterBorder);
-    o += ", \"labelFrame\": " + std::to_string(look::kLabelFrame);
-    o += ", \"tableBorder\": " + std::to_string(look::kTableBorder);
-    o += ", \"tablePicture\": [" + std::to_string(look::kTableWidth) + ", " +
-         std::to_string(look::kTableHeight) + "]";
-    o += ", \"ballSize\": " + std::to_string(look::kBallSize);
-    o += ", \"linePen\": " + std::to_string(look::kLinePenWidth);
-    o += ", \"tableName\": ";
-    dulmar::appendJsonString(o, look::kTableName);
-    o += ", \"tableDescription\": ";
-    dulmar::appendJsonString(o, look::kTableDescription);
-    o += ", \"panelBackground\": ";
-    appendColour(o, look::kPanelBackground);
-    o += ", ";
-    appendPanel(o, "info", look::kInfoPanel);
-    o += ", ";
-    appendPanel(o, "shots", look::kShotsPanel);
-    o += ", ";
-    appendPanel(o, "ballsLeft", look::kBallsLeftPanel);
-    o += ", ";
-    appendPanel(o, "clock", look::kClockPanel);
-    o += ", ";
-    appendPanel(o, "replay", look::kReplayPanel);
-    o += ", \"replayText\": ";
-    dulmar::appendJsonString(o, look::kReplayText);
-    o += ", \"aimMark\": {\"size\": " + std::to_string(look::kAimMarkSize) + ", \"centre\": ";
-    char centre[32];
-    std::snprintf(centre, sizeof centre, "%.17g", look::kAimMarkCentre);
-    o += centre;
-    o += "}, \"keys\": {";
+    dulmar::JsonWriter o;
+    o.beginObject();
+    o.key("client").beginArray().value(look::kClientWidth).value(look::kClientHeight).endArray();
+    o.key("window").beginArray().value(look::kWindowWidth).value(look::kWindowHeight).endArray();
+    o.key("menuBar").beginObject().member("height", look::kMenuBarHeight);
+    o.key("face").colour(look::kMenuBarFace).key("edge").colour(look::kMenuBarEdge).endObject();
+    writeRect(o.key("table"), look::kTableBox);
+    writeShades(o, "tableBorderShades", look::kTableBorderShades);
+    writeShades(o, "counterBorder", look::kCounterBorder);
+    o.member("labelFrame", look::kLabelFrame).member("tableBorder", look::kTableBorder);
+    o.key("tablePicture").beginArray().value(look::kTableWidth).value(look::kTableHeight).endArray();
+    o.member("ballSize", look::kBallSize).member("linePen", look::kLinePenWidth);
+    o.member("tableName", look::kTableName).member("tableDescription", look::kTableDescription);
+    o.key("panelBackground").colour(look::kPanelBackground);
+    writePanel(o, "info", look::kInfoPanel);
+    writePanel(o, "shots", look::kShotsPanel);
+    writePanel(o, "ballsLeft", look::kBallsLeftPanel);
+    writePanel(o, "clock", look::kClockPanel);
+    writePanel(o, "replay", look::kReplayPanel);
+    o.member("replayText", look::kReplayText);
+    o.key("aimMark").beginObject().member("size", look::kAimMarkSize).member("centre", look::kAimMarkCentre);
+    o.endObject();
     // The browser's key names for the session's keys.
     using dulmar::Key;
     const std::pair<const char*, Key> keys[] = {{"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right},
                                                 {"ArrowUp", Key::Up},     {"ArrowDown", Key::Down},
                                                 {" ", Key::Space},        {"Enter", Key::Enter}};
-    for (const auto& [name, key] : keys) {
-        if (key != Key::Left) o += ", ";
-        dulmar::appendJsonString(o, name);
-        o += ": " + std::to_string(static_cast<int>(key));
-    }
-    o += "}";
-    o += ", \"replayFile\": {\"extension\": ";
-    dulmar::appendJsonString(o, dulmar::kReplayExtension);
-    o += ", \"mimeType\": ";
-    dulmar::appendJsonString(o, dulmar::kReplayMimeType);
-    o += ", \"defaultName\": ";
-    dulmar::appendJsonString(o, dulmar::kReplayDefaultName);
-    o += ", \"maxBytes\": " + std::to_string(dulmar::kReplayMaxBytes) + "}";
-    o += ", \"clockPeriod\": " + std::to_string(look::kClockPeriodMs);
+    o.key("keys").beginObject();
+    for (const auto& [name, key] : keys) o.member(name, static_cast<int>(key));
+    o.endObject();
+    o.key("replayFile").beginObject().member("extension", dulmar::kReplayExtension);
+    o.member("mimeType", dulmar::kReplayMimeType).member("defaultName", dulmar::kReplayDefaultName);
+    o.member("maxBytes", dulmar::kReplayMaxBytes).endObject();
+    o.member("clockPeriod", look::kClockPeriodMs);
     // How dm_take_changes() packs its bits, and which text is which.
     using dulmar::Changes;
-    o += ", \"changes\": {\"balls\": " + std::to_string(dulmar::kBalls);
     using dulmar::Update;
     const std::pair<const char*, int> bits[] = {{"ballsShift", Changes::kBallsShift},
                                                 {"textsShift", Changes::kTextsShift},
@@ -439,73 +386,51 @@ EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
                                                 {"replayBit", Update::kReplayBit},
                                                 {"eventsBit", Update::kEventsBit},
                                                 {"endBoxTakenDownBit", Update::kEndBoxTakenDownBit}};
-    for (const auto& [name, bit] : bits) {
-        o += ", ";
-        dulmar::appendJsonString(o, name);
-        o += ": " + std::to_string(bit);
-    }
-    o += ", \"texts\": {\"shots\": " + std::to_string(static_cast<int>(dulmar::TextId::Shots));
-    o += ", \"ballsLeft\": " + std::to_string(static_cast<int>(dulmar::TextId::BallsLeft));
-    o += ", \"info\": " + std::to_string(static_cast<int>(dulmar::TextId::Info)) + "}}";
+    o.key("changes").beginObject().member("balls", dulmar::kBalls);
+    for (const auto& [name, bit] : bits) o.member(name, bit);
+    o.key("texts").beginObject();
+    o.member("shots", static_cast<int>(dulmar::TextId::Shots));
+    o.member("ballsLeft", static_cast<int>(dulmar::TextId::BallsLeft));
+    o.member("info", static_cast<int>(dulmar::TextId::Info));
+    o.endObject().endObject();
     // The page's menus, which its HTML is built from.
-    o += ", \"menus\": [";
+    o.key("menus").beginArray();
     for (const look::Menu& m : look::kPageMenus) {
-        if (&m != look::kPageMenus.data()) o += ", ";
-        o += "{\"name\": ";
-        dulmar::appendJsonString(o, m.objectName);
-        o += ", \"caption\": ";
-        dulmar::appendJsonString(o, m.caption);
-        o += ", \"items\": [";
+        o.beginObject().member("name", m.objectName).member("caption", m.caption).key("items").beginArray();
         for (std::size_t i = 0; i < m.size; ++i) {
-            o += i == 0 ? "{\"name\": " : ", {\"name\": ";
-            dulmar::appendJsonString(o, m.items[i].objectName);
-            o += ", \"caption\": ";
-            dulmar::appendJsonString(o, m.items[i].caption);
-            o += ", \"shortcut\": ";
-            dulmar::appendJsonString(o, m.items[i].shortcut);
-            o += "}";
+            const auto& item = m.items[i];
+            o.beginObject().member("name", item.objectName).member("caption", item.caption);
+            o.member("shortcut", item.shortcut).endObject();
         }
-        o += "]}";
+        o.endArray().endObject();
     }
-    o += "]";
-    o += ", \"instructions\": {\"title\": ";
-    dulmar::appendJsonString(o, look::kInstructionsTitle);
-    o += ", \"size\": [" + std::to_string(look::kInstructionsWidth) + ", " +
-         std::to_string(look::kInstructionsHeight) + "], \"ok\": ";
-    appendRect(o, look::kInstructionsOk);
-    o += ", \"background\": ";
-    appendColour(o, look::kInstructionsBackground);
-    o += ", \"backdrop\": ";
-    appendRect(o, look::kInstructionsBackdrop);
-    o += ", \"linePanel\": ";
-    appendRect(o, look::kInstructionsLinePanel);
-    o += ", \"fonts\": {";
+    o.endArray();
+    o.key("instructions").beginObject().member("title", look::kInstructionsTitle);
+    o.key("size").beginArray().value(look::kInstructionsWidth).value(look::kInstructionsHeight).endArray();
+    writeRect(o.key("ok"), look::kInstructionsOk);
+    o.key("background").colour(look::kInstructionsBackground);
+    writeRect(o.key("backdrop"), look::kInstructionsBackdrop);
+    writeRect(o.key("linePanel"), look::kInstructionsLinePanel);
     const std::pair<const char*, look::DialogFont> fonts[] = {{"backdrop", look::kInstructionsBackdropFont},
                                                               {"line", look::kInstructionsLineFont},
                                                               {"enjoy", look::kInstructionsEnjoyFont},
                                                               {"ok", look::kInstructionsOkFont}};
-    for (const auto& [name, f] : fonts) {
-        char one[96];
-        std::snprintf(one, sizeof one, "%s\"%s\": [%.17g, %d, %d]", name == fonts[0].first ? "" : ", ", name,
-                      f.points, f.bold ? 1 : 0, f.italic ? 1 : 0);
-        o += one;
+    o.key("fonts").beginObject();
+    for (const auto& [name, f] : fonts)
+        o.key(name).beginArray().value(f.points).value(f.bold ? 1 : 0).value(f.italic ? 1 : 0).endArray();
+    o.endObject();
+    o.key("narrowing").beginArray().value(look::kInstructionsLineMargins);
+    o.value(look::kInstructionsNarrowingStep).value(look::kInstructionsNarrowest).endArray();
+    o.key("lines").beginArray();
+    for (const look::InstructionLine& l : look::kInstructionLines) {
+        o.beginObject().member("name", l.objectName);
+        writeRect(o.key("rect"), l.place);
+        o.member("text", l.text).endObject();
     }
-    o += "}, \"narrowing\": [" + std::to_string(look::kInstructionsLineMargins) + ", " +
-         std::to_string(look::kInstructionsNarrowingStep) + ", " +
-         std::to_string(look::kInstructionsNarrowest) + "]";
-    o += ", \"lines\": [";
-    for (std::size_t i = 0; i < look::kInstructionLines.size(); ++i) {
-        const look::InstructionLine& l = look::kInstructionLines[i];
-        o += i == 0 ? "{\"name\": " : ", {\"name\": ";
-        dulmar::appendJsonString(o, l.objectName);
-        o += ", \"rect\": ";
-        appendRect(o, l.place);
-        o += ", \"text\": ";
-        dulmar::appendJsonString(o, l.text);
-        o += "}";
-    }
-    o += "]}}";
-    return o.c_str();
+    o.endArray().endObject();
+    o.endObject();
+    scratch() = o.take();
+    return scratch().c_str();
 }
 
 }  // extern "C"

@@ -24,6 +24,7 @@
 
 #include "game/events.h"
 #include "game/game.h"
+#include "game/json.h"
 #include "game/numeric.h"
 #include "game/quote.h"
 #include "game/recording.h"
@@ -249,12 +250,12 @@ private:
         if (id == 0) return;
         if (id != boxShown_) {
             boxShown_ = id;
-            std::string line = "{\"message\": ";
-            appendJsonString(line, game().endBoxText());
-            line += ", \"title\": ";
-            appendJsonString(line, kEndBoxTitle);
-            line += "}\n";
-            out_ << line;
+            JsonWriter line;
+            line.beginObject()
+                .member("message", game().endBoxText())
+                .member("title", kEndBoxTitle)
+                .endObject();
+            out_ << line.text() << '\n';
         }
         if (!holdBoxes_) session_.answerEndBox(id, now());
     }
@@ -294,16 +295,14 @@ void Interpreter::show() {
     std::vector<Event> events = session_.takeEvents();
     if (!printEvents_) return;
     for (const Event& e : events) {
-        std::string line = "{\"event\": ";
-        appendJsonString(line, eventName(e.kind));
+        JsonWriter line;
+        line.beginObject().member("event", eventName(e.kind));
         if (e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::BlackSunkEarly)
-            line += ", \"ball\": " + std::to_string(e.ball);
+            line.member("ball", e.ball);
         if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::Won)
-            line += ", \"count\": " + std::to_string(e.count);
-        line += ", \"words\": ";
-        appendJsonString(line, eventWords(e));
-        line += "}\n";
-        out_ << line;
+            line.member("count", e.count);
+        line.member("words", eventWords(e)).endObject();
+        out_ << line.text() << '\n';
     }
 }
 
