@@ -20,7 +20,10 @@ files=$(git ls-files '*.js' 2>/dev/null || find src tools tests bench -name '*.j
 # shellcheck disable=SC2086
 lint $(printf '%s\n' $files | grep -v '^src/web/page/')
 sed 's/@HASH@/0/; s/@FILES@/[]/' src/web/sw.js.in | lint --stdin --stdin-filename src/web/sw.js
-tmp=$(mktemp)
-trap 'rm -f "$tmp"' EXIT
-python3 src/web/join_script.py "$tmp" src/web/page/main.js $(ls src/web/page/*.js | grep -v '/main\.js$')
-lint --stdin --stdin-filename src/web/page.js <"$tmp"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# With the compiled calls' side, as the build makes it from their list.
+python3 src/web/make_calls.py src/web/calls.txt "$tmp/calls.h" "$tmp/exports.txt" "$tmp/calls.js"
+python3 src/web/join_script.py "$tmp/page.js" src/web/page/main.js "$tmp/calls.js" \
+    $(ls src/web/page/*.js | grep -v '/main\.js$')
+lint --stdin --stdin-filename src/web/page.js <"$tmp/page.js"

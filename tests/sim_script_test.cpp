@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"place 3 1 2 3\n", "dulmar-sim: line 1: "},
         BadLine{"key tab\n", "dulmar-sim: line 1: unknown key 'tab'"},
         BadLine{"press\n", "dulmar-sim: line 1: "},
+        BadLine{"press 0 1 2\n", "dulmar-sim: line 1: press number out of range"},
+        BadLine{"press 2 160\n", "dulmar-sim: line 1: missing word after '160'"},
+        BadLine{"tap 1\n", "dulmar-sim: line 1: missing word"},
+        BadLine{"session now\n", "dulmar-sim: line 1: extra word 'now'"},
         BadLine{"box answer\n", "dulmar-sim: line 1: no game-end box is open"},
         BadLine{"box maybe\n", "dulmar-sim: line 1: "}, BadLine{"events loud\n", "dulmar-sim: line 1: "},
         BadLine{"replay /no/such/file.dulmar\n", "dulmar-sim: line 1: cannot read '/no/such/file.dulmar': "},
@@ -229,6 +233,62 @@ TEST(Sim, WithFilesOffNothingIsWrittenOrRead) {
     const Result replay = run("replay " + path + "\n", off);
     EXPECT_EQ(replay.status, 2);
     EXPECT_EQ(replay.err, "dulmar-sim: line 1: replay reads no file in this run\n");
+}
+
+// The pointer's presses as the system numbers them, and a touch screen's
+// taps, play as the skins hand them to the session: every second press of
+// a run shoots, and so does a second tap soon after and near the first.
+TEST(Sim, PressesAndTapsPlayAsTheSkinsHandThemOver) {
+    const Result dbl = run("mouse 160 440\ndblclick\nrun 3000\ndump\n");
+    ASSERT_EQ(dbl.status, 0) << dbl.err;
+    struct Case {
+        const char* name;
+        const char* script;
+        int shots;
+    };
+    const Case cases[] = {
+        {"a double-click's two presses", "press 1 160 440\npress 2 160 440\nrun 3000\ndump\n", 1},
+        {"two lone clicks", "press 1 160 440\nrun 600\npress 1 160 440\nrun 3000\ndump\n", 0},
+        {"Chromium's run of four",
+         "press 1 160 440\npress 2 160 440\npress 3 160 440\npress 1 160 440\ndump\n", 2},
+        {"a double tap", "tap 160 440\ntap 160 440\nrun 3000\ndump\n", 1},
+        {"two taps too far apart in time", "tap 160 440\nrun 600\ntap 160 440\nrun 3000\ndump\n", 0},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.script);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_NE(lastDump(r.out).find("\"ShotCount\": " + std::to_string(c.shots) + ","), std::string::npos)
+            << c.name << ": " << r.out;
+        if (c.shots == 1) {
+            const auto rest = [](const std::string& d) { return d.substr(d.find(',')); };
+            EXPECT_EQ(rest(lastDump(r.out)), rest(lastDump(dbl.out)))
+                << c.name << ": the double-click's game";
+        }
+    }
+}
+
+// `session` prints the session's own part: the open box, the replay, the
+// keys' aim and the table's words.
+TEST(Sim, SessionPrintsWhatTheDumpLeavesOut) {
+    const Result r = run("session\nkey down\nsession\nbox hold\nmouse 90 416\ndblclick\nrun 3000\nsession\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second, box, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, box);
+    std::getline(lines, third);
+    EXPECT_EQ(
+        first,
+        "{\"session\": {\"endBox\": 0, \"replaying\": false, \"replayWaiting\": false, \"keyAimShown\": "
+        "false, \"aimX\": 0, \"aimY\": 0, \"tableWords\": \"\"}}");
+    EXPECT_EQ(
+        second,
+        "{\"session\": {\"endBox\": 0, \"replaying\": false, \"replayWaiting\": false, \"keyAimShown\": "
+        "true, \"aimX\": 160.5, \"aimY\": 398.5, \"tableWords\": \"Aim 30 pixels below the white ball; a "
+        "shot rolls it up\"}}");
+    EXPECT_EQ(box.rfind("{\"message\": \"Please try again!\"", 0), 0u) << r.out;
+    EXPECT_EQ(third.rfind("{\"session\": {\"endBox\": 1, ", 0), 0u) << r.out;
 }
 
 // A replay plays on a clock of its own and hands the game back at the

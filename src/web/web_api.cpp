@@ -26,6 +26,7 @@
 #include "game/state_json.h"
 #include "look/look.h"
 #include "version.h"
+#include "web_calls.h"
 
 using dulmar::Game;
 using dulmar::Input;
@@ -117,51 +118,51 @@ extern "C" {
 
 // --- Input and time, each event one record on the page's clock; 1 where
 // the session took it, 0 where it was ignored (the table during a replay).
-EMSCRIPTEN_KEEPALIVE int dm_advance(double now) { return play(Input::time(ms(now))); }
-EMSCRIPTEN_KEEPALIVE int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
+int dm_advance(double now) { return play(Input::time(ms(now))); }
+int dm_aim(double now, float x, float y) { return play(Input::aim(ms(now), x, y)); }
 // A touch or a pen on the table (Session::tap): aims, and a double tap shoots.
-EMSCRIPTEN_KEEPALIVE int dm_tap(double now, float x, float y, double stamp) {
+int dm_tap(double now, float x, float y, double stamp) {
     return session().tap(x, y, ms(stamp), ms(now)) ? 1 : 0;
 }
 // The mouse's `number`th press of a run at (x, y) (Session::press): 1
 // where it shot.
-EMSCRIPTEN_KEEPALIVE int dm_press(double now, int number, float x, float y, double stamp) {
+int dm_press(double now, int number, float x, float y, double stamp) {
     return session().press(number, x, y, ms(stamp), ms(now)) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
+int dm_new_game(double now) { return play(Input::newGame(ms(now))); }
 // The player answered game-end box `box` (dm_end_box_id when it opened);
 // 0 where it was no longer open (a replay answered it).
-EMSCRIPTEN_KEEPALIVE int dm_answer_end_box(double now, double box) {
+int dm_answer_end_box(double now, double box) {
     if (!(box >= 1) || box > 9007199254740992.0) return 0;
     return session().answerEndBox(static_cast<std::uint64_t>(box), ms(now)) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE double dm_end_box_id() { return static_cast<double>(session().endBoxId()); }
+double dm_end_box_id() { return static_cast<double>(session().endBoxId()); }
 
 // A table key (the layout's "keys") went down at `now`, with the event's
 // own time `stamp`; `atTable`: the table has the focus, else the press only
 // counts as held. 1 where the table takes it.
-EMSCRIPTEN_KEEPALIVE int dm_key_down(double now, int key, int shift, int repeat, double stamp, int atTable) {
+int dm_key_down(double now, int key, int shift, int repeat, double stamp, int atTable) {
     if (key < 0 || key > static_cast<int>(dulmar::Key::Enter)) return 0;
     return session().keyDown(static_cast<dulmar::Key>(key), shift != 0, repeat != 0, ms(stamp), ms(now),
                              atTable != 0)
                ? 1
                : 0;
 }
-EMSCRIPTEN_KEEPALIVE void dm_key_up(int key, double stamp) {
+void dm_key_up(int key, double stamp) {
     if (key >= 0 && key <= static_cast<int>(dulmar::Key::Enter))
         session().keyUp(static_cast<dulmar::Key>(key), ms(stamp));
 }
-EMSCRIPTEN_KEEPALIVE void dm_keys_lost() { session().keysLost(); }
+void dm_keys_lost() { session().keysLost(); }
 
 // The keys' aim point, while the page shows it.
-EMSCRIPTEN_KEEPALIVE int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE float dm_aim_x() { return session().aimX(); }
-EMSCRIPTEN_KEEPALIVE float dm_aim_y() { return session().aimY(); }
+int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
+float dm_aim_x() { return session().aimX(); }
+float dm_aim_y() { return session().aimY(); }
 // The table's words for a screen reader (Session::tableWords): "" for the
 // table's own description.
-EMSCRIPTEN_KEEPALIVE const char* dm_table_words() { return session().tableWords().c_str(); }
+const char* dm_table_words() { return session().tableWords().c_str(); }
 // What happened since the last call, in words, one sentence each.
-EMSCRIPTEN_KEEPALIVE const char* dm_take_event_words() {
+const char* dm_take_event_words() {
     std::string& o = scratch();
     o.clear();
     for (const dulmar::Event& e : session().takeEvents()) {
@@ -175,17 +176,17 @@ EMSCRIPTEN_KEEPALIVE const char* dm_take_event_words() {
 // The game so far as a replay's text, or as a link's fragment; an empty
 // string when the game is too long for a replay (over kReplayMaxBytes),
 // which no reader would take back.
-EMSCRIPTEN_KEEPALIVE const char* dm_recording_text() {
+const char* dm_recording_text() {
     scratch() = dulmar::writeReplay(session().recording()).value_or(std::string());
     return scratch().c_str();
 }
-EMSCRIPTEN_KEEPALIVE const char* dm_recording_fragment() {
+const char* dm_recording_fragment() {
     scratch() = dulmar::replayToFragment(session().recording()).value_or(std::string());
     return scratch().c_str();
 }
 // Room for `size` bytes that the page writes in, for the calls below; null
 // where memory is refused or more is asked than a replay may hold.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* dm_inbox(double size) {
+std::uint8_t* dm_inbox(double size) {
     if (!(size >= 0) || size > static_cast<double>(dulmar::kReplayMaxBytes + 1)) return nullptr;
     try {
         inbox().assign(static_cast<std::size_t>(size), '\0');
@@ -195,14 +196,14 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* dm_inbox(double size) {
     return reinterpret_cast<std::uint8_t*>(inbox().data());
 }
 // The inbox's bytes as an error message shows a word from outside.
-EMSCRIPTEN_KEEPALIVE const char* dm_quote_inbox() {
+const char* dm_quote_inbox() {
     scratch() = dulmar::quoteWord(inbox());
     return scratch().c_str();
 }
 // Reads the inbox as a replay's text (fragment 0) or a link's fragment
 // (1): "" and the replay kept for dm_start_replay, or why it cannot be
 // played, in one line. The game in play is left as it is either way.
-EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
+const char* dm_read_replay(int fragment) {
     auto read = fragment ? dulmar::readReplayFragment(inbox()) : dulmar::readReplay(inbox());
     inbox() = {};
     if (const auto* error = std::get_if<dulmar::ReplayError>(&read)) {
@@ -215,37 +216,37 @@ EMSCRIPTEN_KEEPALIVE const char* dm_read_replay(int fragment) {
 }
 // Plays the replay last read, from this moment, or once the game-end box
 // open now is answered (Session::startReplay); 0 if there is none.
-EMSCRIPTEN_KEEPALIVE int dm_start_replay(double now) {
+int dm_start_replay(double now) {
     if (!pendingReplay()) return 0;
     session().startReplay(*pendingReplay(), ms(now));
     pendingReplay().reset();
     return 1;
 }
-EMSCRIPTEN_KEEPALIVE int dm_replaying() { return session().replaying() ? 1 : 0; }
+int dm_replaying() { return session().replaying() ? 1 : 0; }
 
 // --- What changed, as Update::packed(); the layout's "changes" names the bits.
-EMSCRIPTEN_KEEPALIVE std::uint32_t dm_take_changes() { return session().takeUpdate().packed(); }
+std::uint32_t dm_take_changes() { return session().takeUpdate().packed(); }
 
-EMSCRIPTEN_KEEPALIVE float dm_ball_left(int n) { return isBall(n) ? game().ball(n).left : 0; }
-EMSCRIPTEN_KEEPALIVE float dm_ball_top(int n) { return isBall(n) ? game().ball(n).top : 0; }
-EMSCRIPTEN_KEEPALIVE int dm_ball_visible(int n) { return isBall(n) && game().ball(n).visible ? 1 : 0; }
+float dm_ball_left(int n) { return isBall(n) ? game().ball(n).left : 0; }
+float dm_ball_top(int n) { return isBall(n) ? game().ball(n).top : 0; }
+int dm_ball_visible(int n) { return isBall(n) && game().ball(n).visible ? 1 : 0; }
 
-EMSCRIPTEN_KEEPALIVE const char* dm_text(int id) {
+const char* dm_text(int id) {
     if (id < 0 || id >= dulmar::kTexts) return "";
     return game().text(static_cast<dulmar::TextId>(id)).c_str();
 }
 
 // How many lines are drawn on the table.
-EMSCRIPTEN_KEEPALIVE int dm_line_count() { return static_cast<int>(game().lines().size()); }
+int dm_line_count() { return static_cast<int>(game().lines().size()); }
 // Changes whenever the lines are cleared or replaced, never when one is
 // added (Game::linesGeneration): the page draws only the lines added since
 // its last paint until it does.
-EMSCRIPTEN_KEEPALIVE double dm_lines_generation() { return static_cast<double>(game().linesGeneration()); }
+double dm_lines_generation() { return static_cast<double>(game().linesGeneration()); }
 // The lines from index `from` on, copied to dm_lines_data() as five floats
 // each (x1, y1, x2, y2, and the colour, which a float holds exactly): the
 // part of each that shows (look::segmentOnTable), as the desktop draws
 // it, its ends NaN where none does; how many were copied.
-EMSCRIPTEN_KEEPALIVE int dm_lines_from(int from) {
+int dm_lines_from(int from) {
     std::vector<float>& out = lineData();
     out.clear();
     const auto& lines = game().lines();
@@ -262,14 +263,14 @@ EMSCRIPTEN_KEEPALIVE int dm_lines_from(int from) {
     }
     return static_cast<int>(out.size() / 5);
 }
-EMSCRIPTEN_KEEPALIVE const float* dm_lines_data() { return lineData().data(); }
+const float* dm_lines_data() { return lineData().data(); }
 
 // --- The game-end box: its text while it is to be shown, else "".
-EMSCRIPTEN_KEEPALIVE const char* dm_end_box_text() {
+const char* dm_end_box_text() {
     scratch() = std::string(game().endBoxText());
     return scratch().c_str();
 }
-EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitle; }
+const char* dm_end_box_title() { return dulmar::kEndBoxTitle; }
 
 // --- The balls' course ahead (Session::planCourse), for the page to hand
 // to the browser's compositor instead of drawing a frame for each tick: for
@@ -278,7 +279,7 @@ EMSCRIPTEN_KEEPALIVE const char* dm_end_box_title() { return dulmar::kEndBoxTitl
 // and 1 if shown. dm_plan_end() then says when the plan stops, or -1 when
 // nothing is due. The session takes the page to show it: a gap in the
 // page's calls within the plan is no stall.
-EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
+int dm_plan(double ratio, double horizonMs) {
     std::vector<std::int32_t>& out = plan();
     out.clear();
     planEnd() = -1;
@@ -294,16 +295,16 @@ EMSCRIPTEN_KEEPALIVE int dm_plan(double ratio, double horizonMs) {
     return static_cast<int>(out.size() / 5);
 }
 // The page is hidden from `now` on: the plan's time after it is missed.
-EMSCRIPTEN_KEEPALIVE void dm_hidden(double now) { session().stopShowing(ms(now)); }
-EMSCRIPTEN_KEEPALIVE const std::int32_t* dm_plan_data() { return plan().data(); }
+void dm_hidden(double now) { session().stopShowing(ms(now)); }
+const std::int32_t* dm_plan_data() { return plan().data(); }
 // When the page is to bring the game up to date and plan again, in
 // milliseconds after the plan's start; -1: nothing falls due.
-EMSCRIPTEN_KEEPALIVE double dm_plan_end() { return planEnd(); }
+double dm_plan_end() { return planEnd(); }
 // 1 while the last plan still shows the game at `now` (Session::planHolds).
-EMSCRIPTEN_KEEPALIVE int dm_plan_holds(double now) { return session().planHolds(ms(now)) ? 1 : 0; }
+int dm_plan_holds(double now) { return session().planHolds(ms(now)) ? 1 : 0; }
 
 // The whole state as one JSON line, as the driver's `dump` prints it.
-EMSCRIPTEN_KEEPALIVE const char* dm_state() {
+const char* dm_state() {
     scratch() = dulmar::dumpJson(game());
     return scratch().c_str();
 }
@@ -312,25 +313,25 @@ EMSCRIPTEN_KEEPALIVE const char* dm_state() {
 // the ratio that fits: 1 for a ratio that is not a positive number, at most
 // the look's largest (its bytes bounded), and none at all where memory is
 // refused (a null pointer, width and height 0).
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_table_picture(double dpr) {
+const std::uint8_t* dm_table_picture(double dpr) {
     picture() = look::tablePicture(dpr);
     return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_ball_picture(int n, double dpr) {
+const std::uint8_t* dm_ball_picture(int n, double dpr) {
     picture() = look::ballPicture(n, dpr);
     return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* dm_aim_mark_picture(double dpr) {
+const std::uint8_t* dm_aim_mark_picture(double dpr) {
     picture() = look::aimMarkPicture(dpr);
     return picture().bytes.empty() ? nullptr : picture().bytes.data();
 }
-EMSCRIPTEN_KEEPALIVE int dm_picture_width() { return picture().width; }
-EMSCRIPTEN_KEEPALIVE int dm_picture_height() { return picture().height; }
+int dm_picture_width() { return picture().width; }
+int dm_picture_height() { return picture().height; }
 // The ratio the last picture was made at: the page lays balls on its pixels.
-EMSCRIPTEN_KEEPALIVE double dm_picture_ratio() { return picture().ratio; }
+double dm_picture_ratio() { return picture().ratio; }
 
 // The About box's text with the version in it.
-EMSCRIPTEN_KEEPALIVE const char* dm_about_text() {
+const char* dm_about_text() {
     std::string& o = scratch();
     o = look::kAboutText;
     o.replace(o.find("%1"), 2, dulmar::kVersion);
@@ -338,7 +339,7 @@ EMSCRIPTEN_KEEPALIVE const char* dm_about_text() {
 }
 
 // The window's controls, places and fixed texts, as JSON.
-EMSCRIPTEN_KEEPALIVE const char* dm_layout() {
+const char* dm_layout() {
     dulmar::JsonWriter o;
     o.beginObject();
     o.key("client").beginArray().value(look::kClientWidth).value(look::kClientHeight).endArray();

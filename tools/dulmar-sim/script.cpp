@@ -241,6 +241,8 @@ private:
     void key(const Words& w);
     void replay(const Words& w);
     void save(const Words& w);
+    void pointerPress(const Words& w);
+    void printSession();
     Game& game() { return session_.game(); }
     std::int64_t now() const { return clock_; }
     // A game-end box is printed when it opens and, unless held, answered
@@ -292,6 +294,9 @@ private:
 };
 
 void Interpreter::show() {
+    // As a front end takes what it is to show: the table's words are
+    // brought up to date there.
+    session_.takeUpdate();
     std::vector<Event> events = session_.takeEvents();
     if (!printEvents_) return;
     for (const Event& e : events) {
@@ -335,6 +340,32 @@ void Interpreter::key(const Words& w) {
     session_.keyDown(k.key, k.shift, verb == "repeat", ++keyStamp_, now());
     if (verb == "key") session_.keyUp(k.key, ++keyStamp_);
     answerEndBox();
+}
+
+// press N X Y: the mouse's button pressed at (X, Y), the Nth press of a
+// run as the system numbers it (1 for a lone click, 2 for a double
+// click's second press). The pointer came there first: it aims.
+void Interpreter::pointerPress(const Words& w) {
+    expectWords(w, 4);
+    const long long number = parseInteger(w[1], 1, 1'000'000, "press number");
+    const float x = parseFloat(w[2]);
+    const float y = parseFloat(w[3]);
+    session_.play(Input::aim(now(), x, y));
+    session_.press(static_cast<int>(number), x, y, now(), now());
+    answerEndBox();
+}
+
+// The session's own part, which the dump of the rules' state leaves out.
+void Interpreter::printSession() {
+    JsonWriter o;
+    o.beginObject().key("session").beginObject();
+    o.member("endBox", session_.endBoxId());
+    o.member("replaying", session_.replaying()).member("replayWaiting", session_.replayWaiting());
+    o.member("keyAimShown", session_.keyAimShown());
+    o.member("aimX", session_.aimX()).member("aimY", session_.aimY());
+    o.member("tableWords", session_.tableWords());
+    o.endObject().endObject();
+    out_ << o.text() << '\n';
 }
 
 void Interpreter::replay(const Words& w) {
@@ -381,6 +412,17 @@ void Interpreter::execute(const Words& w) {
         expectWords(w, 2);
         game().tickBall(parseBall(w[1]));
         answerEndBox();
+    } else if (cmd == "press" && w.size() >= 3) {
+        pointerPress(w);
+    } else if (cmd == "tap") {
+        expectWords(w, 3);
+        const float x = parseFloat(w[1]);
+        const float y = parseFloat(w[2]);
+        session_.tap(x, y, now(), now());
+        answerEndBox();
+    } else if (cmd == "session") {
+        expectWords(w, 1);
+        printSession();
     } else if (cmd == "key" || cmd == "press" || cmd == "repeat" || cmd == "release") {
         key(w);
     } else if (cmd == "box") {

@@ -11,6 +11,8 @@
 // (join_script.py), where they share their names:
 //
 //   main.js      the hooks for tests, the module's loading, and start()
+//   calls.js     moduleCalls: the compiled calls under the page's names,
+//                made by the build from their one list (../calls.txt)
 //   rules.js     compiledRules: the compiled calls, with the page's clock
 //   clock.js     pageClock, and frameLoop: the rules' clock run where
 //                something is to be shown, the balls' course planned
