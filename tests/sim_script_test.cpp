@@ -291,6 +291,35 @@ TEST(Sim, SessionPrintsWhatTheDumpLeavesOut) {
     EXPECT_EQ(third.rfind("{\"session\": {\"endBox\": 1, ", 0), 0u) << r.out;
 }
 
+// `hint` gives the computer's shot and leaves the game as it was; played
+// as it says, the shot sinks what it said.
+TEST(Sim, AHintIsTheShotItSays) {
+    const Result r = run("hint\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = r.out.substr(0, r.out.find('\n'));
+    ASSERT_EQ(line.rfind("{\"hint\": {\"aimX\": ", 0), 0u) << line;
+    EXPECT_EQ(lastDump(r.out), lastDump(run("dump\n").out)) << "the game is left as it was";
+    const auto number = [&](const char* key) {
+        const std::size_t at = line.find(key) + std::string(key).size();
+        return line.substr(at, line.find(',', at) - at);
+    };
+    const std::size_t list = line.find('[');
+    const std::string sinks = line.substr(list, line.find(']') - list + 1);
+    const Result played = run("events on\nmouse " + number("\"aimX\": ") + " " + number("\"aimY\": ") +
+                              "\ndblclick\nrun 10000\n");
+    std::string sunk = "[";
+    const std::string sunkBall = "\"sunk\", \"ball\": ";
+    for (std::size_t at = 0; (at = played.out.find(sunkBall, at)) != std::string::npos;) {
+        at += sunkBall.size();
+        if (sunk.size() > 1) sunk += ", ";
+        sunk += played.out.substr(at, played.out.find(',', at) - at);
+    }
+    sunk += "]";
+    EXPECT_EQ(sunk, sinks) << line << "\n" << played.out;
+    EXPECT_EQ(run("box hold\nmouse 90 416\ndblclick\nrun 3000\nhint\n").err,
+              "dulmar-sim: line 5: no hint while the game-end box is open\n");
+}
+
 // A replay plays on a clock of its own and hands the game back at the
 // driver's time: the driver's clock runs on from there as before, every
 // `run` its full length.

@@ -201,6 +201,12 @@ bool Session::moveAim(int dx, int dy, std::int64_t frontEndMs) {
         x = game_.state().mouseX + static_cast<float>(dx);
         y = game_.state().mouseY + static_cast<float>(dy);
     }
+    return aimAt(x, y, frontEndMs);
+}
+
+bool Session::aimAt(float x, float y, std::int64_t frontEndMs) {
+    if (replay_) advanceReplay(frontEndMs);
+    if (replay_) return false;
     // Held to the picture; an aim point the pointer left outside it (or a
     // start below a white ball near the bottom cushion) comes back in.
     if (!(x >= 0)) x = 0;

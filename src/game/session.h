@@ -108,6 +108,10 @@ public:
     // the table picture, and plays it as an aim. The first of a game starts
     // from straight below the white ball instead.
     bool moveAim(int dx, int dy, std::int64_t frontEndMs);
+    // The keys' aim put at (x, y), held to the table picture, and shown as
+    // their mark: where a hint puts it, for Space or Enter to take and the
+    // arrows to adjust. False during a replay.
+    bool aimAt(float x, float y, std::int64_t frontEndMs);
 
     // --- The keys. A key went down (`atTable`: the table has the focus;
     // else the press only counts as held, as the Enter that answers a box

@@ -275,10 +275,12 @@ struct MenuItem {
 struct Menu {
     const char* objectName;
     const char* caption;
-    std::array<MenuItem, 5> items;
+    std::array<MenuItem, 7> items;
     std::size_t size;  // how many of `items` it has
 };
 inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
+// The computer's shot for the table as it stands, shown as the keys' aim.
+inline constexpr MenuItem kHintItem{"mnuHint", "&Hint", "H"};
 inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
 inline constexpr MenuItem kInstructionsItem{"mnuInstructions", "&Playing Instructions...", "F1"};
 inline constexpr MenuItem kAboutItem{"mnuAbout", "&About Dulmar", ""};
@@ -288,22 +290,24 @@ inline constexpr std::array<Menu, 2> kWindowMenus{{
     {"mnuGame",
      "&Game",
      {{kNewItem,
+       kHintItem,
        kOpenReplayItem,
        {"mnuSaveReplay", "&Save Replay...", "Ctrl+S"},
        {"o", "", ""},
        {"mnuExit", "E&xit", ""}}},
-     5},
+     6},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 inline constexpr std::array<Menu, 2> kPageMenus{{
     {"mnuGame",
      "&Game",
      {{kNewItem,
+       kHintItem,
        {"", "", ""},
        {"mnuCopyLink", "&Copy Replay Link", ""},
        {"mnuSaveReplay", "&Save Replay", ""},
        {"mnuOpenReplay", "&Open Replay...", ""}}},
-     5},
+     6},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 

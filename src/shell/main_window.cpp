@@ -35,6 +35,7 @@
 #include "game/quote.h"
 #include "game/recording.h"
 #include "look/look.h"
+#include "player/player.h"
 #include "shell/about_box.h"
 #include "shell/art.h"
 #include "shell/instructions_dialog.h"
@@ -348,6 +349,7 @@ void MainWindow::buildMenus() {
     // What each item of the look's menus does here.
     const std::pair<std::string_view, void (MainWindow::*)()> actions[] = {
         {look::kNewItem.objectName, &MainWindow::newGame},
+        {look::kHintItem.objectName, &MainWindow::showHint},
         {look::kOpenReplayItem.objectName, &MainWindow::openReplayFile},
         {look::kSaveReplayFileItem.objectName, &MainWindow::saveReplayFile},
         {look::kExitItem.objectName, &MainWindow::exit},
@@ -371,6 +373,9 @@ void MainWindow::buildMenus() {
             action->setObjectName(QLatin1String(item.objectName));
             if (*item.shortcut != '\0')
                 action->setShortcut(QKeySequence(QLatin1String(item.shortcut), QKeySequence::PortableText));
+            // A key that starts something acts once a fresh press: a held
+            // F2 is one new game, not one for each of the system's repeats.
+            action->setAutoRepeat(false);
             const auto* does = std::find_if(std::begin(actions), std::end(actions),
                                             [&](const auto& a) { return a.first == item.objectName; });
             // Every item of the window's menus has its action above.
@@ -381,6 +386,23 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::exit() { close(); }
+
+void MainWindow::showHint() {
+    // The table as it stands now: a shot stops every ball where it is.
+    session_.play(Input::time(clock_()));
+    if (session_.replaying() || session_.endBoxId() != 0) return;
+    const player::Hint h = player::hint(session_.game());
+    if (h.any) session_.aimAt(h.shot.aimX, h.shot.aimY, clock_());
+    present();
+    // Said as the game's events are.
+    setCaption(announcer_, QString::fromStdString(player::hintWords(h)), true);
+}
+
+void MainWindow::updateActions() {
+    // No hint for a replay, nor for a game its box has ended.
+    if (!hintAction_) hintAction_ = findChild<QAction*>(QLatin1String(look::kHintItem.objectName));
+    if (hintAction_) hintAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
+}
 
 void MainWindow::showAbout() {
     showAboutBox(this);
@@ -443,6 +465,7 @@ void MainWindow::present() {
     if (u.tableWords) showTableWords();
     if (u.replay) replayLabel_->setVisible(session_.replaying());
     if (u.events) announce(session_.takeEvents());
+    if (u.replay || c.endBoxOpened || c.endBoxClosed) updateActions();
     armBallClock();
     // A replay answers its box itself; the one on the screen goes with it.
     if (u.endBoxTakenDown) closeEndBox();

@@ -4,6 +4,7 @@
 // It holds no game rule of its own.
 #pragma once
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -98,6 +99,11 @@ private:
     void buildMenus();
     void exit();
     void showAbout();
+    // Game > Hint: the computer's shot for the table as it stands, shown as
+    // the keys' aim and said in words.
+    void showHint();
+    // The menu items that depend on the game: Hint.
+    void updateActions();
     // A box or dialog of the window's has closed: the window is made active
     // again, as a window manager would. Without one, the focus stays where
     // the box left it: keys still reach the table, but the shortcuts (F1,
@@ -129,7 +135,8 @@ private:
     std::function<std::int64_t()> clock_;
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
-    QPointer<QMessageBox> endBox_;  // the box showEndBox put up, while open
+    QPointer<QMessageBox> endBox_;   // the box showEndBox put up, while open
+    QAction* hintAction_ = nullptr;  // Game > Hint, once the menus are built
 };
 
 }  // namespace dulmar

@@ -25,6 +25,7 @@
 #include "game/session.h"
 #include "game/state_json.h"
 #include "look/look.h"
+#include "player/player.h"
 #include "version.h"
 #include "web_calls.h"
 
@@ -99,6 +100,27 @@ std::optional<dulmar::Recording>& pendingReplay() {
     return r;
 }
 
+// The hint being worked out, and what told the table it was worked out
+// for: a shot, a new game, a replay or a box since makes it another.
+std::optional<dulmar::player::HintSearch>& hintSearch() {
+    static std::optional<dulmar::player::HintSearch> s;
+    return s;
+}
+struct TableMark {
+    std::uint64_t courseChanges = 0, gamesBegun = 0, box = 0;
+    bool replaying = false;
+    const dulmar::Game* game = nullptr;
+    bool operator==(const TableMark&) const = default;
+};
+TableMark& hintTable() {
+    static TableMark m;
+    return m;
+}
+TableMark tableNow() {
+    return {game().courseChanges(), game().gamesBegun(), session().endBoxId(), session().replaying(),
+            &game()};
+}
+
 std::vector<std::int32_t>& plan() {
     static std::vector<std::int32_t> p;
     return p;
@@ -158,6 +180,25 @@ void dm_keys_lost() { session().keysLost(); }
 int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
 float dm_aim_x() { return session().aimX(); }
 float dm_aim_y() { return session().aimY(); }
+// The keys' aim put at (x, y) and shown as their mark (Session::aimAt).
+int dm_aim_at(double now, float x, float y) { return session().aimAt(x, y, ms(now)) ? 1 : 0; }
+
+// --- The computer's hint (player::HintSearch), a few shots a call, so that
+// the page holds no frame back: begun on the table as it stands, then
+// stepped until done.
+void dm_hint_begin() {
+    hintSearch().emplace(game());
+    hintTable() = tableNow();
+}
+int dm_hint_step(int shots) { return !hintSearch() || hintSearch()->advance(shots > 0 ? shots : 1) ? 1 : 0; }
+int dm_hint_fresh() { return hintSearch() && hintSearch()->done() && hintTable() == tableNow() ? 1 : 0; }
+float dm_hint_aim_x() { return hintSearch() && hintSearch()->done() ? hintSearch()->result().shot.aimX : 0; }
+float dm_hint_aim_y() { return hintSearch() && hintSearch()->done() ? hintSearch()->result().shot.aimY : 0; }
+const char* dm_hint_words() {
+    scratch() = hintSearch() && hintSearch()->done() ? dulmar::player::hintWords(hintSearch()->result()) : "";
+    return scratch().c_str();
+}
+
 // The table's words for a screen reader (Session::tableWords): "" for the
 // table's own description.
 const char* dm_table_words() { return session().tableWords().c_str(); }

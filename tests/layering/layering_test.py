@@ -9,8 +9,9 @@ the -I and -isystem ones. Headers outside the project are not followed.
 Then:
 
 - nothing in src/ reaches a file under tools/, bench/ or tests/;
-- the rules (src/game, src/table) reach nothing of src/look, src/shell or
-  src/web, and the look nothing of src/shell or src/web;
+- the rules (src/game, src/table) reach nothing of src/look, src/shell,
+  src/web or src/player, the computer player (src/player) nothing of the
+  look or the front ends, and the look nothing of src/shell or src/web;
 - in src/ and tools/, a project header is named from an include directory
   ("game/game.h"), never by a path from the including file ("../x.h",
   "game.h" beside it), so that one spelling names one file everywhere.
@@ -32,8 +33,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # (part, what it must not reach)
 FORBIDDEN = [
     ("src/", ("tools/", "bench/", "tests/")),
-    ("src/game/", ("src/look/", "src/shell/", "src/web/")),
-    ("src/table/", ("src/look/", "src/shell/", "src/web/")),
+    ("src/game/", ("src/look/", "src/shell/", "src/web/", "src/player/")),
+    ("src/table/", ("src/look/", "src/shell/", "src/web/", "src/player/")),
+    ("src/player/", ("src/look/", "src/shell/", "src/web/")),
     ("src/look/", ("src/shell/", "src/web/")),
 ]
 

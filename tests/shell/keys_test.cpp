@@ -8,7 +8,9 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -18,6 +20,7 @@
 
 #include "game/decimal.h"
 #include "game/state_json.h"
+#include "player/player.h"
 #include "test_support.h"
 
 using namespace dulmar;
@@ -70,6 +73,7 @@ private slots:
     void keysShootAsTheDriverDoes();
     void enterClosingTheEndBoxDoesNotShoot();
     void enterHeldFromTheShotLeavesTheBoxOpen();
+    void hintShowsTheComputersShotAsTheKeysAim();
     void markShowsUntilThePointerMoves();
     void descriptionSaysWhereTheAimStands();
 
@@ -318,6 +322,32 @@ void KeysTest::enterHeldFromTheShotLeavesTheBoxOpen() {
     QCoreApplication::processEvents();
     QVERIFY2(!QApplication::activeModalWidget(), "a fresh Enter answers the box");
     QCOMPARE(window_->game().state().shotCount, 0);
+}
+
+// H puts the keys' aim where the computer's shot is, says what it will do,
+// and Space takes it: from the rack it sinks the balls it said. No hint
+// while a game-end box is open.
+void KeysTest::hintShowsTheComputersShotAsTheKeysAim() {
+    const player::Hint h = player::hint(window_->game());
+    QTest::keyClick(window_.get(), Qt::Key_H);
+    QVERIFY(window_->session().keyAimShown());
+    QCOMPARE(window_->session().aimX(), h.shot.aimX);
+    QCOMPARE(window_->session().aimY(), h.shot.aimY);
+    auto* announcer = window_->findChild<QLabel*>(QStringLiteral("announcer"));
+    QVERIFY(announcer);
+    QCOMPARE(announcer->text(), QString::fromStdString(player::hintWords(h)));
+    QTest::keyClick(table(), Qt::Key_Space);
+    QCOMPARE(shots(), 1);
+    for (int i = 0; i < 200; ++i) window_->advance(50);
+    QCOMPARE(window_->game().state().ballsLeft, static_cast<std::int16_t>(9 - h.outcome.sunk.size()));
+
+    auto* hint = window_->findChild<QAction*>(QStringLiteral("mnuHint"));
+    QVERIFY(hint && hint->isEnabled());
+    window_->holdBoxes = true;
+    window_->shootFrom(0, 150);  // the white ball into the left middle pocket
+    for (int i = 0; i < 100 && !window_->game().endBoxOpen(); ++i) window_->advance(100);
+    QVERIFY(window_->game().endBoxOpen());
+    QVERIFY(!hint->isEnabled());
 }
 
 // The mark's rings around the aim point: black, white, black from the

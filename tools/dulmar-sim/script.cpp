@@ -30,6 +30,7 @@
 #include "game/recording.h"
 #include "game/session.h"
 #include "game/state_json.h"
+#include "player/player.h"
 
 namespace dulmar {
 
@@ -243,6 +244,7 @@ private:
     void save(const Words& w);
     void pointerPress(const Words& w);
     void printSession();
+    void printHint();
     Game& game() { return session_.game(); }
     std::int64_t now() const { return clock_; }
     // A game-end box is printed when it opens and, unless held, answered
@@ -355,6 +357,20 @@ void Interpreter::pointerPress(const Words& w) {
     answerEndBox();
 }
 
+// The computer's hint for the table as it stands; the game is left as it
+// is. The skins give none while a box is open or a replay plays.
+void Interpreter::printHint() {
+    if (session_.endBoxId() != 0) fail("no hint while the game-end box is open");
+    if (session_.replaying()) fail("no hint while a replay plays");
+    const player::Hint h = player::hint(game());
+    JsonWriter o;
+    o.beginObject().key("hint").beginObject();
+    o.member("aimX", h.shot.aimX).member("aimY", h.shot.aimY).key("sinks").beginArray();
+    for (const int ball : h.outcome.sunk) o.value(ball);
+    o.endArray().member("words", player::hintWords(h)).endObject().endObject();
+    out_ << o.text() << '\n';
+}
+
 // The session's own part, which the dump of the rules' state leaves out.
 void Interpreter::printSession() {
     JsonWriter o;
@@ -420,6 +436,9 @@ void Interpreter::execute(const Words& w) {
         const float y = parseFloat(w[2]);
         session_.tap(x, y, now(), now());
         answerEndBox();
+    } else if (cmd == "hint") {
+        expectWords(w, 1);
+        printHint();
     } else if (cmd == "session") {
         expectWords(w, 1);
         printSession();

@@ -33,14 +33,21 @@ function setUpKeys(menus, actions) {
     },
     true,
   );
+  // A letter's shortcut (H) is the letter alone, where nothing types it.
+  const shortcut = (e) => {
+    if (e.key.length !== 1) return e.key;
+    if (e.altKey || e.ctrlKey || e.metaKey || e.target.closest("input, textarea")) return "";
+    return e.key.toLowerCase();
+  };
   document.addEventListener("keydown", (e) => {
     const boxOpen = document.querySelector("dialog[open]") !== null;
-    if (Object.hasOwn(actions, e.key)) {
+    const name = shortcut(e);
+    if (name && Object.hasOwn(actions, name) && !(boxOpen && name.length === 1)) {
       // The browser's own help must not open over the game.
       e.preventDefault();
       if (boxOpen || e.repeat) return;
       menus.close();
-      actions[e.key]();
+      actions[name]();
       return;
     }
     if (boxOpen) return;

@@ -37,6 +37,7 @@ const page = {
   state: () => "",
   recording: () => "",
   replaying: () => false,
+  hinting: () => false,
 };
 window.dulmar = page;
 
@@ -113,6 +114,35 @@ function start(M) {
   tableKeys(view.tableBox, loop, rules, layout.keys);
 
   const newGame = () => loop.input(rules.newGame);
+  // Game > Hint: the computer's shot for the table as it stands, worked
+  // out a few shots at a time, never more than HINT_SLICE_MS of a frame's
+  // time, then shown as the keys' aim and said as the game's events are.
+  // A shot or a new game meanwhile makes it stale, and it is dropped.
+  const HINT_SLICE_MS = 6;
+  let hinting = false;
+  const hint = () => {
+    if (hinting || rules.replaying() || rules.endBoxId() !== 0) return;
+    hinting = true;
+    loop.input((t) => {
+      rules.advance(t);
+      rules.hintBegin();
+    });
+    const slice = () => {
+      const until = performance.now() + HINT_SLICE_MS;
+      let done = false;
+      while (!done && performance.now() < until) done = rules.hintStep(8);
+      if (!done) {
+        setTimeout(slice, 0);
+        return;
+      }
+      hinting = false;
+      if (!rules.hintFresh()) return;
+      loop.input((t) => rules.aimAt(rules.hintAimX(), rules.hintAimY(), t));
+      view.announcer.textContent = rules.hintWords();
+    };
+    setTimeout(slice, 0);
+  };
+  page.hinting = () => hinting;
   dialogs = setUpDialogs(layout, rules, focusTable, (box) => loop.input((t) => rules.answerEndBox(box, t)));
   const place = keepInPlace(view.canvas, () => {
     if (table.rescale()) loop.replan();
@@ -120,6 +150,7 @@ function start(M) {
   replays = setUpReplays(rules, loop, layout.replayFile, place);
   const actions = {
     mnuNew: newGame,
+    mnuHint: hint,
     mnuCopyLink: replays.copyLink,
     mnuSaveReplay: replays.save,
     mnuOpenReplay: replays.open,
@@ -127,9 +158,11 @@ function start(M) {
     mnuAbout: dialogs.showAbout,
   };
   menus = setUpMenus(actions, focusTable);
-  // The menus' shortcuts (F1, F2), as the look declares them.
+  // The menus' shortcuts (F1, F2, H), as the look declares them; a letter
+  // by the key's name ("h").
   const shortcuts = {};
-  for (const item of layout.menus.flatMap((m) => m.items)) if (item.shortcut) shortcuts[item.shortcut] = actions[item.name];
+  for (const item of layout.menus.flatMap((m) => m.items))
+    if (item.shortcut) shortcuts[item.shortcut.length === 1 ? item.shortcut.toLowerCase() : item.shortcut] = actions[item.name];
   setUpKeys(menus, shortcuts);
 
   // --- The clock: empty until its first tick a second after the start.
