@@ -280,7 +280,7 @@ struct Menu {
 };
 inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
 // The computer's shot for the table as it stands, shown as the keys' aim.
-inline constexpr MenuItem kHintItem{"mnuHint", "&Hint", "H"};
+inline constexpr MenuItem kHintItem{"mnuHint", "H&int", "H"};
 inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
 inline constexpr MenuItem kInstructionsItem{"mnuInstructions", "&Playing Instructions...", "F1"};
 inline constexpr MenuItem kAboutItem{"mnuAbout", "&About Dulmar", ""};

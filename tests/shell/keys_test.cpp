@@ -7,6 +7,7 @@
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -74,6 +75,7 @@ private slots:
     void enterClosingTheEndBoxDoesNotShoot();
     void enterHeldFromTheShotLeavesTheBoxOpen();
     void hintShowsTheComputersShotAsTheKeysAim();
+    void aHeldF2StartsOneGame();
     void markShowsUntilThePointerMoves();
     void descriptionSaysWhereTheAimStands();
 
@@ -348,6 +350,22 @@ void KeysTest::hintShowsTheComputersShotAsTheKeysAim() {
     for (int i = 0; i < 100 && !window_->game().endBoxOpen(); ++i) window_->advance(100);
     QVERIFY(window_->game().endBoxOpen());
     QVERIFY(!hint->isEnabled());
+}
+
+// F2 held down: its first press starts a new game, the system's repeats
+// start none.
+void KeysTest::aHeldF2StartsOneGame() {
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    const std::uint64_t before = window_->game().gamesBegun();
+    const auto f2 = [&](bool repeat) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window_->windowHandle(), QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::processEvents();
+    };
+    f2(false);
+    QCOMPARE(window_->game().gamesBegun(), before + 1);
+    for (int i = 0; i < 5; ++i) f2(true);
+    QCOMPARE(window_->game().gamesBegun(), before + 1);
 }
 
 // The mark's rings around the aim point: black, white, black from the

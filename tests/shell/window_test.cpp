@@ -319,6 +319,7 @@ void WindowTest::menus() {
     }
     const QStringList expected{"mnuGame &Game",
                                "mnuNew &New F2",
+                               "mnuHint H&int H",
                                "mnuOpenReplay &Open Replay... Ctrl+O",
                                "mnuSaveReplay &Save Replay... Ctrl+S",
                                "o -",

@@ -228,7 +228,7 @@ def check_menus_by_keys(page, sim):
         (["Alt", "Alt"], "PicBk", []),
         (["Alt", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+g", "Escape", "g"], "mnuNew", ["mnuGame"]),
-        (["Alt+g", "Down", "Down"], "mnuSaveReplay", ["mnuGame"]),
+        (["Alt+g", "Down", "Down"], "mnuCopyLink", ["mnuGame"]),
         (["Alt+g", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+h", "g"], "mnuNew", ["mnuGame"]),
         (["Alt+h", "Alt+g"], "mnuNew", ["mnuGame"]),
@@ -439,9 +439,27 @@ def check_description(page, sim):
                           "from where the white ball stopped")
 
 
+def check_hint(page, sim):
+    """H puts the keys' aim where the driver's hint is, says what the shot
+    will do in the live region, and Space takes it, sinking what it said;
+    the game-end box leaves no hint to give."""
+    page.load()
+    want = sim.run("hint\n")[0]["hint"]
+    page.b.key("h")
+    page.wait(lambda: aim(page) == (want["aimX"], want["aimY"]), f"the hint's aim {want['aimX'], want['aimY']}", 10)
+    said = page.b.evaluate("document.querySelector('[data-name=\"announcer\"]').textContent")
+    if said != want["words"]:
+        raise TestFailure(f"the hint said {said!r}, not {want['words']!r}")
+    page.b.key("Space")
+    s = page.wait_rest()
+    left = 9 - len(want["sinks"])
+    if s["BallsLeft"] != left:
+        raise TestFailure(f"the hint's shot left {s['BallsLeft']} balls, not {left}")
+
+
 if __name__ == "__main__":
     ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver, check_menus_by_keys,
              check_menu_letters_choose, check_enter_closing_the_end_box_does_not_shoot,
              check_auto_repeat_moves_but_never_shoots, check_enter_held_from_the_shot_leaves_the_box_open,
              check_keys_scroll_nothing, check_mark_drawn_and_gone,
-             check_description], __doc__)
+             check_description, check_hint], __doc__)

@@ -33,10 +33,11 @@ function setUpKeys(menus, actions) {
     },
     true,
   );
-  // A letter's shortcut (H) is the letter alone, where nothing types it.
+  // A letter's shortcut (H) is the letter alone, where nothing types it
+  // and the menu bar does not take it for one of its own letters.
   const shortcut = (e) => {
     if (e.key.length !== 1) return e.key;
-    if (e.altKey || e.ctrlKey || e.metaKey || e.target.closest("input, textarea")) return "";
+    if (e.altKey || e.ctrlKey || e.metaKey || e.target.closest(".menubar, input, textarea")) return "";
     return e.key.toLowerCase();
   };
   document.addEventListener("keydown", (e) => {
