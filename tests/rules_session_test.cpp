@@ -14,6 +14,8 @@
 #include "game/events.h"
 #include "game/recording.h"
 #include "game/session.h"
+#include "game/state_json.h"
+#include "support/play_recording.h"
 
 namespace dulmar {
 namespace {
@@ -437,6 +439,99 @@ TEST(SessionUpdate, ThePackedWordHasABitForEachField) {
         EXPECT_EQ(seen & bits, 0u);
         seen |= bits;
     }
+}
+
+// --- Undo.
+
+// A session's front-end clock, run as a front end's runs: 20 ms steps.
+void runFor(Session& s, std::int64_t& t, std::int64_t ms) {
+    for (const std::int64_t end = t + ms; t < end;) s.play(Input::time(t += 20));
+}
+
+std::string stateWithoutTime(const Game& g) {
+    const std::string d = dumpJson(g);
+    return d.substr(d.find(','));
+}
+
+// Each undo puts back the game as it stood just before its shot, every
+// field of it, even one taken while balls rolled; what the recording then
+// plays is the table shown; and the game goes on from there.
+TEST(SessionUndo, PutsBackTheTableBeforeTheShotAndItsRecording) {
+    Session s;
+    std::int64_t t = 300;
+    s.play(Input::aim(t, 160, 440));
+    s.play(Input::shoot(t));
+    runFor(s, t, 700);
+    std::vector<std::string> before;
+    before.push_back(stateWithoutTime(s.game()));
+    const std::int64_t firstAt = s.game().now();
+    s.play(Input::aim(t, 60, 300));
+    before.back() = stateWithoutTime(s.game());  // the aim is the shot's own
+    s.play(Input::shoot(t));                     // while the break still rolls
+    runFor(s, t, 6000);
+    before.push_back(stateWithoutTime(s.game()));
+    s.play(Input::aim(t, 233, 91));
+    before.back() = stateWithoutTime(s.game());
+    s.play(Input::shoot(t));
+    runFor(s, t, 6000);
+    ASSERT_TRUE(s.canUndo());
+    s.takeEvents();
+    for (int k = 1; k >= 0; --k) {
+        ASSERT_TRUE(s.undo(t));
+        EXPECT_EQ(stateWithoutTime(s.game()), before[static_cast<std::size_t>(k)]) << k;
+        // The recording plays the table shown.
+        Game replayed = gameFrom(s.recording().start);
+        testing::playRecording(replayed, s.recording());
+        EXPECT_EQ(stateWithoutTime(replayed), before[static_cast<std::size_t>(k)]) << k;
+        runFor(s, t, 100);
+    }
+    EXPECT_EQ(s.game().now(), firstAt + 100) << "no time passed for the game between the shot and its undo";
+    const std::vector<Event> told = s.takeEvents();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), (Event{Event::Kind::ShotTakenBack, 0, 2}));
+    // The first shot, then nothing.
+    ASSERT_TRUE(s.undo(t));
+    EXPECT_EQ(s.game().state().shotCount, 0);
+    EXPECT_FALSE(s.canUndo());
+    EXPECT_FALSE(s.undo(t));
+}
+
+// The shot that lost the white ball comes back once its box is answered,
+// until the next game's first shot; a new game leaves nothing to undo, and
+// nor does an open box. Box numbers are never given twice.
+TEST(SessionUndo, TakesBackALostGameButNotANewOne) {
+    Session s;
+    std::int64_t t = 300;
+    s.play(Input::aim(t, 0, 150));  // the white ball into the left middle pocket
+    const std::string beforeLoss = stateWithoutTime(s.game());
+    s.play(Input::shoot(t));
+    runFor(s, t, 5000);
+    ASSERT_TRUE(s.game().endBoxOpen());
+    const std::uint64_t lostBox = s.endBoxId();
+    EXPECT_FALSE(s.canUndo()) << "not while the box is open";
+    ASSERT_TRUE(s.answerEndBox(lostBox, t));
+    EXPECT_EQ(s.game().state().shotCount, 0) << "a new game";
+    ASSERT_TRUE(s.canUndo());
+    ASSERT_TRUE(s.undo(t));
+    const std::string restored = stateWithoutTime(s.game());
+    EXPECT_EQ(restored.substr(restored.find("\"ShotCount\"")),
+              beforeLoss.substr(beforeLoss.find("\"ShotCount\"")));
+    // Lost again: a box of a number of its own.
+    s.play(Input::shoot(t));
+    runFor(s, t, 5000);
+    ASSERT_TRUE(s.game().endBoxOpen());
+    EXPECT_GT(s.endBoxId(), lostBox);
+    ASSERT_TRUE(s.answerEndBox(s.endBoxId(), t));
+    // The next game's first shot makes the lost game's points go.
+    s.play(Input::aim(t, 160, 440));
+    s.play(Input::shoot(t));
+    ASSERT_TRUE(s.undo(t));
+    EXPECT_EQ(s.game().state().shotCount, 0);
+    EXPECT_FALSE(s.undo(t));
+    // A new game leaves nothing.
+    s.play(Input::shoot(t));
+    s.play(Input::newGame(t));
+    EXPECT_FALSE(s.canUndo());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void Game::tickBall(int n) {
             writeBallsLeft();
             setText(TextId::Info, "The white ball is gone!!! ");
             setText(TextId::Info, text(TextId::Info) + "Click OK to start a new game.");
-            openEndBox("Please try again!");
+            openEndBox(kLostBoxText);
             happened(Event::Kind::Lost);
             return;
         }
@@ -69,7 +69,7 @@ void Game::tickBall(int n) {
             setText(TextId::Info,
                     text(TextId::Info) + "Select New Game from the menu or press F2 to start a new game.");
             if (s_.ballsLeft == 0) {
-                openEndBox("You Won!!!");
+                openEndBox(kWonBoxText);
                 happened(Event::Kind::Won, 0, s_.shotCount);
                 return;
             }

@@ -24,6 +24,8 @@ std::string eventWords(const Event& e) {
         case Event::Kind::Lost: return "The white ball is sunk: game lost.";
         case Event::Kind::ReplayBegun: return "Replay playing.";
         case Event::Kind::ReplayEnded: return "Replay over: your game.";
+        case Event::Kind::ShotTakenBack:
+            return "Shot taken back: " + count + (e.count == 1 ? " shot so far." : " shots so far.");
     }
     return "";
 }

@@ -17,6 +17,7 @@ struct Event {
         Lost,            // the white ball is gone
         ReplayBegun,
         ReplayEnded,  // at its end, or left for a new game or an answered box
+        ShotTakenBack,  // count: the shots of the game as it stands again
     };
 
     Kind kind = Kind::Shot;

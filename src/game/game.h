@@ -41,6 +41,9 @@ inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // and far from any 64-bit overflow.
 inline constexpr std::int64_t kEndOfTimeMs = std::int64_t{1} << 53;
 inline constexpr char kEndBoxTitle[] = "Dulmar";
+// The game-end boxes' texts: the white ball lost, the game won.
+inline constexpr char kLostBoxText[] = "Please try again!";
+inline constexpr char kWonBoxText[] = "You Won!!!";
 // The table picture, in the pixels positions are given in.
 inline constexpr int kTablePictureWidth = table::kPictureWidth;
 inline constexpr int kTablePictureHeight = table::kPictureHeight;
@@ -183,6 +186,12 @@ public:
         const Changes c = changes_;
         changes_ = {};
         return c;
+    }
+    // Everything is to be drawn again (a game put in another's place).
+    void markAllChanged() {
+        changes_.balls = (1u << kBalls) - 1;
+        changes_.texts = (1u << kTexts) - 1;
+        changes_.lines = true;
     }
     // What happened since the last call, oldest first, and forgets it.
     std::vector<Event> takeEvents() { return std::exchange(events_, {}); }

@@ -18,13 +18,68 @@ constexpr float kBallCentre = static_cast<float>(table::kBallCentre);
 
 Session::Session() { recorder_.begin(game_); }
 
+// At most this many shots of a game can be taken back: a game of more
+// is a game of hundreds of kilobytes kept.
+constexpr std::size_t kMostUndoPoints = 1000;
+
 Input Session::applyLive(const Input& in) {
     frontEndMs_ = in.ms;
     const std::uint64_t games = game_.gamesBegun();
+    if (in.kind == Input::Kind::Shoot || in.kind == Input::Kind::EndBoxClosed) {
+        // The ticks due first: the game before the shot is the one they
+        // leave, and one of them may open or end a box.
+        game_.advanceTo(in.ms);
+    }
+    const bool boxWasOpen = game_.endBoxOpen();
+    const bool lostBox = boxWasOpen && game_.endBoxText() == kLostBoxText;
+    noteUndo(in, boxWasOpen, lostBox);
     const Input applied = game_.apply(in);
     recorder_.record(applied, game_);
     noteAim(in, games);
     return applied;
+}
+
+void Session::noteUndo(const Input& in, bool boxWasOpen, bool lostBox) {
+    switch (in.kind) {
+        case Input::Kind::Shoot:
+            if (game_.endBoxOpen()) return;
+            // A shot of another game: the lost game's points go.
+            if (game_.gamesBegun() != undoGame_) undo_.clear();
+            undoGame_ = game_.gamesBegun();
+            if (undo_.size() == kMostUndoPoints) undo_.erase(undo_.begin());
+            undo_.push_back({game_, recorder_, keyAim_, aimTaken_});
+            break;
+        case Input::Kind::NewGame: undo_.clear(); break;
+        case Input::Kind::EndBoxClosed:
+            if (boxWasOpen && !lostBox) undo_.clear();
+            break;
+        case Input::Kind::Time:
+        case Input::Kind::Aim: break;
+    }
+}
+
+bool Session::undo(std::int64_t frontEndMs) {
+    play(Input::time(frontEndMs));
+    if (!canUndo()) return false;
+    UndoPoint point = std::move(undo_.back());
+    undo_.pop_back();
+    collectEvents();
+    // Box numbers go on from those given: the game put back has opened
+    // fewer.
+    const std::uint64_t given = boxesBefore_ + game_.endBoxesOpened();
+    game_ = std::move(point.game);
+    boxesBefore_ = given - game_.endBoxesOpened();
+    recorder_ = std::move(point.recorder);
+    keyAim_ = point.keyAim;
+    aimTaken_ = point.aimTaken;
+    undoGame_ = game_.gamesBegun();
+    // The game goes on from where it stood, at this moment: no time passes
+    // for it between the shot and its taking back.
+    game_.continueAt(frontEndMs);
+    game_.markAllChanged();
+    plan_.made = false;
+    events_.push_back({Event::Kind::ShotTakenBack, 0, game_.state().shotCount});
+    return true;
 }
 
 void Session::noteAim(const Input& in, std::uint64_t gamesBefore) {

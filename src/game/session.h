@@ -180,6 +180,17 @@ public:
     // time missed, held to the rules' catching up.
     void stopShowing(std::int64_t frontEndMs);
 
+    // --- Undo. Before each shot the session keeps the game as it stood,
+    // with its recording: undo() puts the last of them back (every ball,
+    // count, text and line, and the recording without the shot) and the
+    // game goes on from there, at this moment of the front end's clock.
+    // A new game, a won game's answered box and a replay leave nothing to
+    // undo; the shot that lost the white ball can be taken back once its
+    // box is answered, until a shot of the next game. Nothing while a
+    // replay plays or a box is open.
+    bool canUndo() const { return !replay_ && !game_.endBoxOpen() && !undo_.empty(); }
+    bool undo(std::int64_t frontEndMs);
+
     // --- Replays.
     Recording recording() const { return recorder_.recording(game_); }
     // Plays `recording` from its start at real speed from this moment of
@@ -217,8 +228,22 @@ private:
     // takes it. Live and replayed records alike.
     void noteAim(const Input& in, std::uint64_t gamesBefore);
 
+    // The game before a shot, to go back to.
+    struct UndoPoint {
+        Game game;
+        Recorder recorder;
+        bool keyAim;
+        bool aimTaken;
+    };
+    // What a record did to the undo points: a shot keeps one first, a new
+    // game or a won game's end forgets them.
+    void noteUndo(const Input& in, bool boxWasOpen, bool lostBox);
+
     Game game_;
     Recorder recorder_;
+    std::vector<UndoPoint> undo_;
+    // Game::gamesBegun() of the game the undo points are of.
+    std::uint64_t undoGame_ = 0;
     // The front end's clock at its last call.
     std::int64_t frontEndMs_ = 0;
     // The last plan: where it began on both clocks, where it ends on the

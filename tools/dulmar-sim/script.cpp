@@ -212,6 +212,7 @@ const char* eventName(Event::Kind k) {
         case Event::Kind::Lost: return "lost";
         case Event::Kind::ReplayBegun: return "replay begun";
         case Event::Kind::ReplayEnded: return "replay ended";
+        case Event::Kind::ShotTakenBack: return "shot taken back";
     }
     return "";
 }
@@ -306,7 +307,8 @@ void Interpreter::show() {
         line.beginObject().member("event", eventName(e.kind));
         if (e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::BlackSunkEarly)
             line.member("ball", e.ball);
-        if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::Won)
+        if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::BallSunk || e.kind == Event::Kind::Won ||
+            e.kind == Event::Kind::ShotTakenBack)
             line.member("count", e.count);
         line.member("words", eventWords(e)).endObject();
         out_ << line.text() << '\n';
@@ -435,6 +437,10 @@ void Interpreter::execute(const Words& w) {
         const float x = parseFloat(w[1]);
         const float y = parseFloat(w[2]);
         session_.tap(x, y, now(), now());
+        answerEndBox();
+    } else if (cmd == "undo") {
+        expectWords(w, 1);
+        if (!session_.undo(now())) fail("nothing to undo");
         answerEndBox();
     } else if (cmd == "hint") {
         expectWords(w, 1);
