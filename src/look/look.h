@@ -281,6 +281,8 @@ struct Menu {
 inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
 // The computer's shot for the table as it stands, shown as the keys' aim.
 inline constexpr MenuItem kHintItem{"mnuHint", "H&int", "H"};
+// The last shot taken back (Session::undo).
+inline constexpr MenuItem kUndoItem{"mnuUndo", "&Undo Shot", "Ctrl+Z"};
 inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
 inline constexpr MenuItem kInstructionsItem{"mnuInstructions", "&Playing Instructions...", "F1"};
 inline constexpr MenuItem kAboutItem{"mnuAbout", "&About Dulmar", ""};
@@ -291,11 +293,12 @@ inline constexpr std::array<Menu, 2> kWindowMenus{{
      "&Game",
      {{kNewItem,
        kHintItem,
+       kUndoItem,
        kOpenReplayItem,
        {"mnuSaveReplay", "&Save Replay...", "Ctrl+S"},
        {"o", "", ""},
        {"mnuExit", "E&xit", ""}}},
-     6},
+     7},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 inline constexpr std::array<Menu, 2> kPageMenus{{
@@ -303,11 +306,12 @@ inline constexpr std::array<Menu, 2> kPageMenus{{
      "&Game",
      {{kNewItem,
        kHintItem,
+       kUndoItem,
        {"", "", ""},
        {"mnuCopyLink", "&Copy Replay Link", ""},
        {"mnuSaveReplay", "&Save Replay", ""},
        {"mnuOpenReplay", "&Open Replay...", ""}}},
-     6},
+     7},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 

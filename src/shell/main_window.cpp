@@ -350,6 +350,7 @@ void MainWindow::buildMenus() {
     const std::pair<std::string_view, void (MainWindow::*)()> actions[] = {
         {look::kNewItem.objectName, &MainWindow::newGame},
         {look::kHintItem.objectName, &MainWindow::showHint},
+        {look::kUndoItem.objectName, &MainWindow::undoShot},
         {look::kOpenReplayItem.objectName, &MainWindow::openReplayFile},
         {look::kSaveReplayFileItem.objectName, &MainWindow::saveReplayFile},
         {look::kExitItem.objectName, &MainWindow::exit},
@@ -398,10 +399,16 @@ void MainWindow::showHint() {
     setCaption(announcer_, QString::fromStdString(player::hintWords(h)), true);
 }
 
+void MainWindow::undoShot() {
+    if (session_.undo(clock_())) present();
+}
+
 void MainWindow::updateActions() {
     // No hint for a replay, nor for a game its box has ended.
     if (!hintAction_) hintAction_ = findChild<QAction*>(QLatin1String(look::kHintItem.objectName));
     if (hintAction_) hintAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
+    if (!undoAction_) undoAction_ = findChild<QAction*>(QLatin1String(look::kUndoItem.objectName));
+    if (undoAction_) undoAction_->setEnabled(session_.canUndo());
 }
 
 void MainWindow::showAbout() {
@@ -465,7 +472,7 @@ void MainWindow::present() {
     if (u.tableWords) showTableWords();
     if (u.replay) replayLabel_->setVisible(session_.replaying());
     if (u.events) announce(session_.takeEvents());
-    if (u.replay || c.endBoxOpened || c.endBoxClosed) updateActions();
+    updateActions();
     armBallClock();
     // A replay answers its box itself; the one on the screen goes with it.
     if (u.endBoxTakenDown) closeEndBox();

@@ -102,7 +102,9 @@ private:
     // Game > Hint: the computer's shot for the table as it stands, shown as
     // the keys' aim and said in words.
     void showHint();
-    // The menu items that depend on the game: Hint.
+    // Game > Undo Shot: the last shot taken back.
+    void undoShot();
+    // The menu items that depend on the game: Hint and Undo Shot.
     void updateActions();
     // A box or dialog of the window's has closed: the window is made active
     // again, as a window manager would. Without one, the focus stays where
@@ -137,6 +139,7 @@ private:
     bool centred_ = false;
     QPointer<QMessageBox> endBox_;   // the box showEndBox put up, while open
     QAction* hintAction_ = nullptr;  // Game > Hint, once the menus are built
+    QAction* undoAction_ = nullptr;  // Game > Undo Shot, likewise
 };
 
 }  // namespace dulmar

@@ -180,6 +180,10 @@ void dm_keys_lost() { session().keysLost(); }
 int dm_key_aim_shown() { return session().keyAimShown() ? 1 : 0; }
 float dm_aim_x() { return session().aimX(); }
 float dm_aim_y() { return session().aimY(); }
+// The last shot taken back (Session::undo): 1 where there was one.
+int dm_undo(double now) { return session().undo(ms(now)) ? 1 : 0; }
+int dm_can_undo() { return session().canUndo() ? 1 : 0; }
+
 // The keys' aim put at (x, y) and shown as their mark (Session::aimAt).
 int dm_aim_at(double now, float x, float y) { return session().aimAt(x, y, ms(now)) ? 1 : 0; }
 

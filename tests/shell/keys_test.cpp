@@ -76,6 +76,7 @@ private slots:
     void enterHeldFromTheShotLeavesTheBoxOpen();
     void hintShowsTheComputersShotAsTheKeysAim();
     void aHeldF2StartsOneGame();
+    void ctrlZTakesTheShotBack();
     void markShowsUntilThePointerMoves();
     void descriptionSaysWhereTheAimStands();
 
@@ -366,6 +367,30 @@ void KeysTest::aHeldF2StartsOneGame() {
     QCOMPARE(window_->game().gamesBegun(), before + 1);
     for (int i = 0; i < 5; ++i) f2(true);
     QCOMPARE(window_->game().gamesBegun(), before + 1);
+}
+
+// Ctrl+Z takes the last shot back, the table as it stood before it; Game >
+// Undo Shot is greyed where there is none.
+void KeysTest::ctrlZTakesTheShotBack() {
+    auto* undo = window_->findChild<QAction*>(QStringLiteral("mnuUndo"));
+    QVERIFY(undo);
+    QVERIFY(!undo->isEnabled());
+    window_->advance(300);
+    // The rack's texts, lines, balls and pocket flags, which the pointer's
+    // aim before the shot leaves as they are.
+    const auto table = [this] {
+        const std::string d = dumpJson(window_->game());
+        return d.substr(d.find("\"Text1\""));
+    };
+    const std::string before = table();
+    window_->shootFrom(160, 440);
+    for (int i = 0; i < 100; ++i) window_->advance(50);
+    QVERIFY(undo->isEnabled());
+    QVERIFY(table() != before);
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shots(), 0);
+    QCOMPARE(table(), before);
+    QVERIFY(!undo->isEnabled());
 }
 
 // The mark's rings around the aim point: black, white, black from the

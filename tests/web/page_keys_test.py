@@ -228,7 +228,7 @@ def check_menus_by_keys(page, sim):
         (["Alt", "Alt"], "PicBk", []),
         (["Alt", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+g", "Escape", "g"], "mnuNew", ["mnuGame"]),
-        (["Alt+g", "Down", "Down"], "mnuCopyLink", ["mnuGame"]),
+        (["Alt+g", "Down", "Down", "Down"], "mnuCopyLink", ["mnuGame"]),
         (["Alt+g", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+h", "g"], "mnuNew", ["mnuGame"]),
         (["Alt+h", "Alt+g"], "mnuNew", ["mnuGame"]),
@@ -457,9 +457,32 @@ def check_hint(page, sim):
         raise TestFailure(f"the hint's shot left {s['BallsLeft']} balls, not {left}")
 
 
+def check_undo(page, sim):
+    """Game > Undo Shot, chosen by keys (Alt+G, U), takes the shot back: the
+    balls, counters, texts and lines as they stood before it; the item is
+    greyed where there is nothing to take back."""
+    page.load()
+    start = page.state()
+    greyed = ("document.querySelector('[data-name=\"mnuUndo\"]').getAttribute('aria-disabled')")
+    if page.b.evaluate(greyed) != "true":
+        raise TestFailure("Undo Shot is not greyed in a fresh game")
+    page.b.double_click(*page.at_table(160, 440))
+    page.wait_rest()
+    if page.b.evaluate(greyed) != "false":
+        raise TestFailure("Undo Shot is greyed after a shot")
+    page.b.key("g", alt=True)
+    page.b.key("u")
+    page.wait(lambda: page.state()["ShotCount"] == 0, "the shot taken back", 5)
+    now = page.state()
+    differ = [k for k in ("balls", "Lines", "Text1", "Text2", "lblinfo", "BallsLeft") if now[k] != start[k]]
+    if differ:
+        raise TestFailure(f"after Undo Shot the table differs from before the shot in {differ}")
+    page.wait(lambda: page.b.evaluate(greyed) == "true", "Undo Shot greyed again", 2)
+
+
 if __name__ == "__main__":
     ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver, check_menus_by_keys,
              check_menu_letters_choose, check_enter_closing_the_end_box_does_not_shoot,
              check_auto_repeat_moves_but_never_shoots, check_enter_held_from_the_shot_leaves_the_box_open,
              check_keys_scroll_nothing, check_mark_drawn_and_gone,
-             check_description, check_hint], __doc__)
+             check_description, check_hint, check_undo], __doc__)

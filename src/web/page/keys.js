@@ -33,12 +33,13 @@ function setUpKeys(menus, actions) {
     },
     true,
   );
-  // A letter's shortcut (H) is the letter alone, where nothing types it
-  // and the menu bar does not take it for one of its own letters.
+  // A letter's shortcut (H, Ctrl+Z) is the letter alone or with Ctrl,
+  // where nothing types it and the menu bar does not take it for one of
+  // its own letters.
   const shortcut = (e) => {
     if (e.key.length !== 1) return e.key;
-    if (e.altKey || e.ctrlKey || e.metaKey || e.target.closest(".menubar, input, textarea")) return "";
-    return e.key.toLowerCase();
+    if (e.altKey || e.metaKey || e.target.closest(".menubar, input, textarea")) return "";
+    return e.ctrlKey ? `Ctrl+${e.key.toUpperCase()}` : e.key.toLowerCase();
   };
   document.addEventListener("keydown", (e) => {
     const boxOpen = document.querySelector("dialog[open]") !== null;

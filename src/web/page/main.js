@@ -109,6 +109,8 @@ function start(M) {
     if (changes.replay) view.replay.hidden = !rules.replaying();
     if (changes.tableWords) describe();
     if (changes.events) view.announcer.textContent = rules.takeEventWords();
+    // Greyed where there is no shot to take back, as the desktop's item.
+    named("mnuUndo").setAttribute("aria-disabled", String(!rules.canUndo()));
   });
   tableInput(view.canvas, focusTable, loop, rules);
   tableKeys(view.tableBox, loop, rules, layout.keys);
@@ -151,6 +153,7 @@ function start(M) {
   const actions = {
     mnuNew: newGame,
     mnuHint: hint,
+    mnuUndo: () => loop.input(rules.undo),
     mnuCopyLink: replays.copyLink,
     mnuSaveReplay: replays.save,
     mnuOpenReplay: replays.open,
