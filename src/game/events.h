@@ -16,7 +16,7 @@ struct Event {
         Won,             // count: the shots it took
         Lost,            // the white ball is gone
         ReplayBegun,
-        ReplayEnded,  // at its end, or left for a new game or an answered box
+        ReplayEnded,    // at its end, or left for a new game or an answered box
         ShotTakenBack,  // count: the shots of the game as it stands again
     };
 
