@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 
 #include "game/events.h"
 #include "table/table.h"
@@ -48,7 +47,8 @@ std::vector<AxisShot> axisShots(double centre, double max) {
 
 // Runs body(i) for every i below count, on `threads` threads taking the
 // next index in turn; each i is done once, whatever the threads.
-void forEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body) {
+template <typename Body>
+void forEach(std::size_t count, unsigned threads, const Body& body) {
 #ifndef __EMSCRIPTEN__
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count / 64, 1)));

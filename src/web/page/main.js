@@ -117,10 +117,14 @@ function start(M) {
 
   const newGame = () => loop.input(rules.newGame);
   // Game > Hint: the computer's shot for the table as it stands, worked
-  // out a few shots at a time, never more than HINT_SLICE_MS of a frame's
-  // time, then shown as the keys' aim and said as the game's events are.
-  // A shot or a new game meanwhile makes it stale, and it is dropped.
-  const HINT_SLICE_MS = 6;
+  // out a few shots at a time, never more than HINT_SLICE_MS at once (the
+  // compositor moves the balls meanwhile, and the page's own frames come
+  // between slices), then shown as the keys' aim and said as the game's
+  // events are. A shot or a new game meanwhile makes it stale, and it is
+  // dropped. The slices follow each other through a message channel,
+  // which the browser does not hold back as it holds nested timeouts.
+  const HINT_SLICE_MS = 10;
+  const nextSlice = new MessageChannel();
   let hinting = false;
   const hint = () => {
     if (hinting || rules.replaying() || rules.endBoxId() !== 0) return;
@@ -134,7 +138,7 @@ function start(M) {
       let done = false;
       while (!done && performance.now() < until) done = rules.hintStep(8);
       if (!done) {
-        setTimeout(slice, 0);
+        nextSlice.port2.postMessage(0);
         return;
       }
       hinting = false;
@@ -142,7 +146,8 @@ function start(M) {
       loop.input((t) => rules.aimAt(rules.hintAimX(), rules.hintAimY(), t));
       view.announcer.textContent = rules.hintWords();
     };
-    setTimeout(slice, 0);
+    nextSlice.port1.onmessage = slice;
+    nextSlice.port2.postMessage(0);
   };
   page.hinting = () => hinting;
   dialogs = setUpDialogs(layout, rules, focusTable, (box) => loop.input((t) => rules.answerEndBox(box, t)));
