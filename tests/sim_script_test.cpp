@@ -320,6 +320,27 @@ TEST(Sim, AHintIsTheShotItSays) {
               "dulmar-sim: line 5: no hint while the game-end box is open\n");
 }
 
+// `demo` plays the computer's shots as a player's, on the virtual clock:
+// from the rack it wins, each shot a hint of the table it stood at; its
+// game saved plays again to the same table.
+TEST(Sim, ADemoWinsFromTheRackAsAPlayerWould) {
+    const std::string path = ::testing::TempDir() + "sim-demo.dulmar";
+    const Result r = run("box hold\ndemo\nsave " + path + "\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"message\": \"You Won!!!\", \"title\": \"Dulmar\"}\n{\"demo\": {\"shots\": ", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\"end\": \"game over\""), std::string::npos) << r.out;
+    EXPECT_NE(lastDump(r.out).find("\"BallsLeft\": 0,"), std::string::npos);
+    const Result played = run("box hold\nreplay " + path + "\nrun 100000\ndump\n");
+    ASSERT_EQ(played.status, 0) << played.err;
+    const auto rest = [](const std::string& d) { return d.substr(d.find(',')); };
+    EXPECT_EQ(rest(lastDump(played.out)), rest(lastDump(r.out)));
+    ScriptOptions off;
+    off.player = false;
+    EXPECT_EQ(run("demo\n", off).err, "dulmar-sim: line 1: demo plays no shots in this run\n");
+}
+
 // A replay plays on a clock of its own and hands the game back at the
 // driver's time: the driver's clock runs on from there as before, every
 // `run` its full length.

@@ -275,12 +275,14 @@ struct MenuItem {
 struct Menu {
     const char* objectName;
     const char* caption;
-    std::array<MenuItem, 7> items;
+    std::array<MenuItem, 8> items;
     std::size_t size;  // how many of `items` it has
 };
 inline constexpr MenuItem kNewItem{"mnuNew", "&New", "F2"};
 // The computer's shot for the table as it stands, shown as the keys' aim.
 inline constexpr MenuItem kHintItem{"mnuHint", "H&int", "H"};
+// The computer plays the game from the table as it stands (player::Demo).
+inline constexpr MenuItem kDemoItem{"mnuDemo", "&Demo", "D"};
 // The last shot taken back (Session::undo).
 inline constexpr MenuItem kUndoItem{"mnuUndo", "&Undo Shot", "Ctrl+Z"};
 inline constexpr MenuItem kOpenReplayItem{"mnuOpenReplay", "&Open Replay...", "Ctrl+O"};
@@ -293,12 +295,13 @@ inline constexpr std::array<Menu, 2> kWindowMenus{{
      "&Game",
      {{kNewItem,
        kHintItem,
+       kDemoItem,
        kUndoItem,
        kOpenReplayItem,
        {"mnuSaveReplay", "&Save Replay...", "Ctrl+S"},
        {"o", "", ""},
        {"mnuExit", "E&xit", ""}}},
-     7},
+     8},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 inline constexpr std::array<Menu, 2> kPageMenus{{

@@ -306,6 +306,9 @@ MainWindow::MainWindow(QWidget* parent)
         box->show();
     };
 
+    // The player's keys and clicks end a demo, wherever they go.
+    QCoreApplication::instance()->installEventFilter(this);
+
     // The game starts racked, and its first changes say so.
     present();
 
@@ -351,6 +354,7 @@ void MainWindow::buildMenus() {
         {look::kNewItem.objectName, &MainWindow::newGame},
         {look::kHintItem.objectName, &MainWindow::showHint},
         {look::kUndoItem.objectName, &MainWindow::undoShot},
+        {look::kDemoItem.objectName, &MainWindow::startDemo},
         {look::kOpenReplayItem.objectName, &MainWindow::openReplayFile},
         {look::kSaveReplayFileItem.objectName, &MainWindow::saveReplayFile},
         {look::kExitItem.objectName, &MainWindow::exit},
@@ -407,6 +411,8 @@ void MainWindow::updateActions() {
     // No hint for a replay, nor for a game its box has ended.
     if (!hintAction_) hintAction_ = findChild<QAction*>(QLatin1String(look::kHintItem.objectName));
     if (hintAction_) hintAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
+    if (!demoAction_) demoAction_ = findChild<QAction*>(QLatin1String(look::kDemoItem.objectName));
+    if (demoAction_) demoAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
     if (!undoAction_) undoAction_ = findChild<QAction*>(QLatin1String(look::kUndoItem.objectName));
     if (undoAction_) undoAction_->setEnabled(session_.canUndo());
 }
@@ -443,7 +449,39 @@ void MainWindow::press(int number, float x, float y, qint64 stamp) {
     if (session_.press(number, x, y, stamp, clock_())) present();
 }
 
-void MainWindow::runDueTicks() { play(Input::time(clock_())); }
+void MainWindow::runDueTicks() {
+    session_.play(Input::time(clock_()));
+    if (demo_.playing()) {
+        demo_.advance(session_, clock_());
+        if (!demo_.playing()) demoEnded();
+    }
+    present();
+}
+
+void MainWindow::startDemo() {
+    demo_.start(session_, clock_());
+    present();
+    if (!demo_.playing()) demoEnded();
+}
+
+void MainWindow::demoEnded() {
+    const std::string words = demo_.endWords();
+    if (!words.empty()) setCaption(announcer_, QString::fromStdString(words), true);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Any key, click or menu command of the player's ends the demo (and
+    // then does what it does); the demo's own menu command starts it again.
+    if (demo_.playing()) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::MouseButtonPress ||
+            t == QEvent::TouchBegin) {
+            demo_.stop();
+            demoEnded();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void MainWindow::endBoxClosed() { answerEndBox(session_.endBoxId()); }
 
@@ -598,7 +636,8 @@ void MainWindow::announce(const std::vector<Event>& events) {
 
 void MainWindow::armBallClock() {
     // A replay's next record is due too, not only the next tick.
-    const std::int64_t due = session_.nextDueOnFrontEndClock();
+    // The demo's next aim or shot too, where it plays.
+    const std::int64_t due = std::min(session_.nextDueOnFrontEndClock(), demo_.nextDue(session_));
     if (due == kNever) {
         ballClock_.stop();
         return;

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/session.h"
 #include "look/look.h"
+#include "player/demo.h"
 
 class QAction;
 class QLabel;
@@ -94,6 +95,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Sees the player's keys and clicks anywhere in the program: they end
+    // a demo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -104,6 +108,9 @@ private:
     void showHint();
     // Game > Undo Shot: the last shot taken back.
     void undoShot();
+    // Game > Demo: the computer plays from the table as it stands.
+    void startDemo();
+    void demoEnded();
     // The menu items that depend on the game: Hint and Undo Shot.
     void updateActions();
     // A box or dialog of the window's has closed: the window is made active
@@ -140,6 +147,8 @@ private:
     QPointer<QMessageBox> endBox_;   // the box showEndBox put up, while open
     QAction* hintAction_ = nullptr;  // Game > Hint, once the menus are built
     QAction* undoAction_ = nullptr;  // Game > Undo Shot, likewise
+    QAction* demoAction_ = nullptr;  // Game > Demo, likewise
+    player::Demo demo_;
 };
 
 }  // namespace dulmar

@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.virtualMsBudget = kBudgetMs;
     // An input's save and replay would reach any file by any name.
     options.files = false;
+    // The computer player plays thousands of shots a line.
+    options.player = false;
     const int status = dulmar::runScript(in, out, err, options);
 
     // Lines as the runner counts them: a last line without its newline

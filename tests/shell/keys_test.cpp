@@ -21,6 +21,7 @@
 
 #include "game/decimal.h"
 #include "game/state_json.h"
+#include "player/demo.h"
 #include "player/player.h"
 #include "test_support.h"
 
@@ -77,6 +78,7 @@ private slots:
     void hintShowsTheComputersShotAsTheKeysAim();
     void aHeldF2StartsOneGame();
     void ctrlZTakesTheShotBack();
+    void demoPlaysToTheEndAndAClickEndsIt();
     void markShowsUntilThePointerMoves();
     void descriptionSaysWhereTheAimStands();
 
@@ -391,6 +393,28 @@ void KeysTest::ctrlZTakesTheShotBack() {
     QCOMPARE(shots(), 0);
     QCOMPARE(table(), before);
     QVERIFY(!undo->isEnabled());
+}
+
+// D: the computer plays the game from the rack as the player would, each
+// aim shown before its shot, until the game is won and its box shows; a
+// click on the table ends a demo at once.
+void KeysTest::demoPlaysToTheEndAndAClickEndsIt() {
+    window_->holdBoxes = true;
+    QTest::keyClick(window_.get(), Qt::Key_D);
+    QVERIFY(window_->session().keyAimShown());
+    QCOMPARE(shots(), 0);
+    window_->advance(player::kDemoAimMs);
+    QCOMPARE(shots(), 1);
+    for (int i = 0; i < 2000 && window_->boxes.isEmpty(); ++i) window_->advance(50);
+    QCOMPARE(window_->boxes, QStringList{QStringLiteral("Dulmar: You Won!!!")});
+    QVERIFY(shots() <= player::kDemoMostShots);
+    window_->endBoxClosed();
+
+    QTest::keyClick(window_.get(), Qt::Key_D);
+    window_->advance(300);
+    QTest::mouseClick(table(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    window_->advance(3000);
+    QCOMPARE(shots(), 0);
 }
 
 // The mark's rings around the aim point: black, white, black from the

@@ -320,6 +320,7 @@ void WindowTest::menus() {
     const QStringList expected{"mnuGame &Game",
                                "mnuNew &New F2",
                                "mnuHint H&int H",
+                               "mnuDemo &Demo D",
                                "mnuUndo &Undo Shot Ctrl+Z",
                                "mnuOpenReplay &Open Replay... Ctrl+O",
                                "mnuSaveReplay &Save Replay... Ctrl+S",

@@ -30,6 +30,7 @@
 #include "game/recording.h"
 #include "game/session.h"
 #include "game/state_json.h"
+#include "player/demo.h"
 #include "player/player.h"
 
 namespace dulmar {
@@ -224,7 +225,7 @@ const char* eventName(Event::Kind k) {
 class Interpreter {
 public:
     Interpreter(std::ostream& out, const ScriptOptions& options)
-        : out_(out), budgetMs_(options.virtualMsBudget), files_(options.files) {
+        : out_(out), budgetMs_(options.virtualMsBudget), files_(options.files), player_(options.player) {
         startAt(options.startMs);
     }
 
@@ -246,6 +247,7 @@ private:
     void pointerPress(const Words& w);
     void printSession();
     void printHint();
+    void demo();
     Game& game() { return session_.game(); }
     std::int64_t now() const { return clock_; }
     // A game-end box is printed when it opens and, unless held, answered
@@ -286,6 +288,7 @@ private:
     std::ostream& out_;
     std::int64_t budgetMs_;
     bool files_;
+    bool player_;
     Session session_;
     std::int64_t clock_ = 0;
     bool holdBoxes_ = false;
@@ -362,6 +365,7 @@ void Interpreter::pointerPress(const Words& w) {
 // The computer's hint for the table as it stands; the game is left as it
 // is. The skins give none while a box is open or a replay plays.
 void Interpreter::printHint() {
+    if (!player_) fail("hint plays no shots in this run");
     if (session_.endBoxId() != 0) fail("no hint while the game-end box is open");
     if (session_.replaying()) fail("no hint while a replay plays");
     const player::Hint h = player::hint(game());
@@ -370,6 +374,31 @@ void Interpreter::printHint() {
     o.member("aimX", h.shot.aimX).member("aimY", h.shot.aimY).key("sinks").beginArray();
     for (const int ball : h.outcome.sunk) o.value(ball);
     o.endArray().member("words", player::hintWords(h)).endObject().endObject();
+    out_ << o.text() << '\n';
+}
+
+// The computer plays from the table as it stands, on the virtual clock as
+// `run` moves it, until the demo ends; the game-end box as the box mode
+// says. How it ended is printed as one JSON line.
+void Interpreter::demo() {
+    if (!player_) fail("demo plays no shots in this run");
+    if (session_.endBoxId() != 0) fail("no demo while the game-end box is open");
+    if (session_.replaying()) fail("no demo while a replay plays");
+    player::Demo d;
+    d.start(session_, now());
+    answerEndBox();
+    while (d.playing()) {
+        const std::int64_t due = d.nextDue(session_);
+        if (due == kNever) break;
+        if (due > now()) run(std::min(due, kEndOfTimeMs) - now());
+        d.advance(session_, now());
+        answerEndBox();
+    }
+    static constexpr const char* kEnds[] = {"playing", "game over",  "no win left",
+                                            "no shot", "most shots", "stopped"};
+    JsonWriter o;
+    o.beginObject().key("demo").beginObject().member("shots", d.shots());
+    o.member("end", kEnds[static_cast<int>(d.ended())]).member("words", d.endWords()).endObject().endObject();
     out_ << o.text() << '\n';
 }
 
@@ -445,6 +474,9 @@ void Interpreter::execute(const Words& w) {
     } else if (cmd == "hint") {
         expectWords(w, 1);
         printHint();
+    } else if (cmd == "demo") {
+        expectWords(w, 1);
+        demo();
     } else if (cmd == "session") {
         expectWords(w, 1);
         printSession();

@@ -30,6 +30,10 @@ struct ScriptOptions {
     // turns them off: its inputs would write files of any name anywhere.
     // Off, both are lines the driver refuses, and nothing is opened.
     bool files = true;
+    // Whether `hint` and `demo` run the computer player, whose search plays
+    // thousands of shots a line: far too slow for a fuzzer's inputs, whose
+    // runner turns it off (both are then lines the driver refuses).
+    bool player = true;
 };
 
 // Runs a whole script against a freshly loaded game. Writes dumps and
