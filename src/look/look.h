@@ -309,12 +309,13 @@ inline constexpr std::array<Menu, 2> kPageMenus{{
      "&Game",
      {{kNewItem,
        kHintItem,
+       kDemoItem,
        kUndoItem,
        {"", "", ""},
        {"mnuCopyLink", "&Copy Replay Link", ""},
        {"mnuSaveReplay", "&Save Replay", ""},
        {"mnuOpenReplay", "&Open Replay...", ""}}},
-     7},
+     8},
     {"mnuHelp", "&Help", {{kInstructionsItem, {"", "", ""}, kAboutItem}}, 3},
 }};
 

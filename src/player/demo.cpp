@@ -26,7 +26,7 @@ bool Demo::start(Session& session, std::int64_t frontEndMs) {
     return true;
 }
 
-void Demo::advance(Session& session, std::int64_t frontEndMs) {
+void Demo::advance(Session& session, std::int64_t frontEndMs, std::size_t shots) {
     if (!playing()) return;
     session.play(Input::time(frontEndMs));
     const Game& game = session.game();
@@ -42,10 +42,20 @@ void Demo::advance(Session& session, std::int64_t frontEndMs) {
         shotAtGameMs_ = session.game().now();
         return;
     }
-    if (!atRest(game, shotAtGameMs_)) return;
-    if (noWinLeft(game)) return end(End::NoWinLeft);
-    if (shots_ >= kDemoMostShots) return end(End::MostShots);
-    const Hint h = hint(game);
+    if (!search_) {
+        if (!atRest(game, shotAtGameMs_)) return;
+        if (noWinLeft(game)) return end(End::NoWinLeft);
+        if (shots_ >= kDemoMostShots) return end(End::MostShots);
+        if (shots > 0) search_.emplace(game);
+    }
+    Hint h;
+    if (search_) {
+        if (!search_->advance(shots > 0 ? shots : static_cast<std::size_t>(-1))) return;
+        h = search_->result();
+        search_.reset();
+    } else {
+        h = hint(game);
+    }
     if (!h.any || !h.outcome.safe()) return end(End::NoShot);
     session.aimAt(h.shot.aimX, h.shot.aimY, frontEndMs);
     aiming_ = true;
@@ -55,6 +65,7 @@ void Demo::advance(Session& session, std::int64_t frontEndMs) {
 std::int64_t Demo::nextDue(const Session& session) const {
     if (!playing()) return kNever;
     if (aiming_) return shootAt_;
+    if (search_) return 0;
     // At rest for a player: the next aim at once. Else the table comes to
     // rest at one of its ticks (a minute after the shot at the latest).
     if (atRest(session.game(), shotAtGameMs_) || session.endBoxId() != 0 ||

@@ -25,6 +25,7 @@
 #include "game/session.h"
 #include "game/state_json.h"
 #include "look/look.h"
+#include "player/demo.h"
 #include "player/player.h"
 #include "version.h"
 #include "web_calls.h"
@@ -200,6 +201,28 @@ float dm_hint_aim_x() { return hintSearch() && hintSearch()->done() ? hintSearch
 float dm_hint_aim_y() { return hintSearch() && hintSearch()->done() ? hintSearch()->result().shot.aimY : 0; }
 const char* dm_hint_words() {
     scratch() = hintSearch() && hintSearch()->done() ? dulmar::player::hintWords(hintSearch()->result()) : "";
+    return scratch().c_str();
+}
+
+// --- The computer playing on (player::Demo), in steps the page takes
+// between its frames.
+dulmar::player::Demo& demo() {
+    static dulmar::player::Demo d;
+    return d;
+}
+int dm_demo_start(double now) { return demo().start(session(), ms(now)) ? 1 : 0; }
+void dm_demo_advance(int shots, double now) {
+    demo().advance(session(), ms(now), static_cast<std::size_t>(shots > 0 ? shots : 1));
+}
+int dm_demo_playing() { return demo().playing() ? 1 : 0; }
+int dm_demo_searching() { return demo().searching() ? 1 : 0; }
+double dm_demo_next_due() {
+    const std::int64_t due = demo().nextDue(session());
+    return due == dulmar::kNever ? -1 : static_cast<double>(due);
+}
+void dm_demo_stop() { demo().stop(); }
+const char* dm_demo_end_words() {
+    scratch() = demo().endWords();
     return scratch().c_str();
 }
 

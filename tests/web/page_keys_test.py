@@ -228,7 +228,7 @@ def check_menus_by_keys(page, sim):
         (["Alt", "Alt"], "PicBk", []),
         (["Alt", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+g", "Escape", "g"], "mnuNew", ["mnuGame"]),
-        (["Alt+g", "Down", "Down", "Down"], "mnuCopyLink", ["mnuGame"]),
+        (["Alt+g", "Down", "Down", "Down", "Down"], "mnuCopyLink", ["mnuGame"]),
         (["Alt+g", "h"], "mnuInstructions", ["mnuHelp"]),
         (["Alt+h", "g"], "mnuNew", ["mnuGame"]),
         (["Alt+h", "Alt+g"], "mnuNew", ["mnuGame"]),
@@ -480,9 +480,38 @@ def check_undo(page, sim):
     page.wait(lambda: page.b.evaluate(greyed) == "true", "Undo Shot greyed again", 2)
 
 
+def check_demo(page, sim):
+    """D has the computer play from the rack, each aim shown as the keys'
+    mark before its shot, to the won game's box, as the driver's demo
+    does; a click on the table ends a demo before its first shot."""
+    want = sim.run("box hold\ndemo\ndump\n")
+    shots = next(o["demo"]["shots"] for o in want if "demo" in o)
+    page.load()
+    page.b.key("d")
+    page.wait(lambda: page.state()["ShotCount"] == 1, "the demo's first shot", 10)
+    page.wait(lambda: page.dialog_open("endBox"), "the won game's box", 60)
+    s = page.state()
+    if s["ShotCount"] != shots or s["BallsLeft"] != 0:
+        raise TestFailure(f"the demo ended at {s['ShotCount']} shots, {s['BallsLeft']} balls left; "
+                          f"the driver's won in {shots}")
+    # What shows: balls hidden in one pocket may go on waking each other,
+    # their ticks in a phase of the shot's exact moment.
+    shown = [(b["Left"], b["Top"]) for b in s["balls"] if b["Visible"]]
+    driver = [(b["Left"], b["Top"]) for b in want[-1]["balls"] if b["Visible"]]
+    if shown != driver or s["PocketFlag"] != want[-1]["PocketFlag"]:
+        raise TestFailure(f"the demo's won table differs from the driver's: {shown} against {driver}")
+    page.load()
+    page.b.key("d")
+    page.wait(lambda: page.b.evaluate("window.dulmar.demoPlaying()"), "the demo", 5)
+    page.b.click(*page.at_table(40, 40))
+    time.sleep(2)
+    if page.state()["ShotCount"] != 0 or page.b.evaluate("window.dulmar.demoPlaying()"):
+        raise TestFailure("a click did not end the demo")
+
+
 if __name__ == "__main__":
     ps.main([check_moves_and_bounds, check_space_and_enter_shoot_as_the_driver, check_menus_by_keys,
              check_menu_letters_choose, check_enter_closing_the_end_box_does_not_shoot,
              check_auto_repeat_moves_but_never_shoots, check_enter_held_from_the_shot_leaves_the_box_open,
              check_keys_scroll_nothing, check_mark_drawn_and_gone,
-             check_description, check_hint, check_undo], __doc__)
+             check_description, check_hint, check_undo, check_demo], __doc__)

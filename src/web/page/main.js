@@ -38,6 +38,7 @@ const page = {
   recording: () => "",
   replaying: () => false,
   hinting: () => false,
+  demoPlaying: () => false,
 };
 window.dulmar = page;
 
@@ -150,6 +151,47 @@ function start(M) {
     nextSlice.port2.postMessage(0);
   };
   page.hinting = () => hinting;
+  // Game > Demo: the computer plays on (player::Demo) in steps between the
+  // page's frames: its search for each shot in slices as the hint's, its
+  // aim shown, then its shot, each at its moment. Any key, click or menu
+  // command of the player ends it (and then does what it does).
+  let demoTimer = 0;
+  const demoEnded = () => {
+    clearTimeout(demoTimer);
+    const words = rules.demoEndWords();
+    if (words) view.announcer.textContent = words;
+  };
+  const demoStep = () => {
+    if (!rules.demoPlaying()) return;
+    const until = performance.now() + HINT_SLICE_MS;
+    do loop.input((t) => rules.demoAdvance(8, t));
+    while (rules.demoSearching() && performance.now() < until);
+    if (!rules.demoPlaying()) {
+      demoEnded();
+      return;
+    }
+    if (rules.demoSearching()) {
+      nextDemoSlice.port2.postMessage(0);
+      return;
+    }
+    const due = rules.demoNextDue();
+    demoTimer = setTimeout(demoStep, Math.max(0, due - rules.now()));
+  };
+  const nextDemoSlice = new MessageChannel();
+  nextDemoSlice.port1.onmessage = demoStep;
+  const demo = () => {
+    clearTimeout(demoTimer);
+    let started = false;
+    loop.input((t) => (started = rules.demoStart(t)));
+    if (started) nextDemoSlice.port2.postMessage(0);
+  };
+  const stopDemo = () => {
+    if (!rules.demoPlaying()) return;
+    rules.demoStop();
+    demoEnded();
+  };
+  for (const type of ["keydown", "pointerdown"]) window.addEventListener(type, stopDemo, true);
+  page.demoPlaying = () => rules.demoPlaying();
   dialogs = setUpDialogs(layout, rules, focusTable, (box) => loop.input((t) => rules.answerEndBox(box, t)));
   const place = keepInPlace(view.canvas, () => {
     if (table.rescale()) loop.replan();
@@ -158,6 +200,7 @@ function start(M) {
   const actions = {
     mnuNew: newGame,
     mnuHint: hint,
+    mnuDemo: demo,
     mnuUndo: () => loop.input(rules.undo),
     mnuCopyLink: replays.copyLink,
     mnuSaveReplay: replays.save,
