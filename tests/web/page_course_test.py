@@ -84,7 +84,7 @@ def white_in_shot(page):
     return min(xs) - 1, min(ys) - 1
 
 
-def check_break_rolls_at_the_games_speed(page, sim):
+def check_break_rolls_at_the_games_speed(page, sim, hint=False):
     """The white ball of a break at (160, 440), frame by frame, on the
     driver's course within a device pixel and a frame or so behind it; at
     rest on the screen within 300 ms of the driver's last move."""
@@ -92,6 +92,10 @@ def check_break_rolls_at_the_games_speed(page, sim):
     with page.injected(RECORDER):
         page.load()
         page.b.double_click(*page.at_table(*course.BREAK))
+        if hint:
+            # H while the break rolls: the hint is worked out meanwhile.
+            time.sleep(0.2)
+            page.b.key("h")
         # Sampled until the ball has shown at the driver's rest for half a
         # second past the bound, or long enough to show a slow one.
         until = want.rest_time + 300 + 500
@@ -114,9 +118,19 @@ def check_break_rolls_at_the_games_speed(page, sim):
     except course.CourseFailure as e:
         raise TestFailure(f"the break on the page: {e}") from None
     print(f"  {course.summary(figures)}", flush=True)
-    if at_rest != want.rest:
+    # The hint's aim mark, ringed in white, lies on the table then.
+    if not hint and at_rest != want.rest:
         raise TestFailure(f"the screenshot shows the white ball at {at_rest}, its frames and the driver at "
                           f"{want.rest}")
+
+
+def check_break_rolls_so_while_a_hint_is_worked_out(page, sim):
+    """The same break with H pressed 0.2 s into its roll: the page works
+    the hint out in slices between its frames, and the course on the
+    screen is the driver's all the same (the screenshot at rest is left
+    out: the hint's mark lies on the table)."""
+    check_break_rolls_at_the_games_speed(page, sim, hint=True)
+    page.wait(lambda: not page.b.evaluate("window.dulmar.hinting()"), "the hint", 5)
 
 
 def check_replay_plays_for_its_length(page, sim):
@@ -171,4 +185,5 @@ def check_replay_plays_for_its_length(page, sim):
 
 
 if __name__ == "__main__":
-    ps.main([check_break_rolls_at_the_games_speed, check_replay_plays_for_its_length], __doc__)
+    ps.main([check_break_rolls_at_the_games_speed, check_break_rolls_so_while_a_hint_is_worked_out,
+             check_replay_plays_for_its_length], __doc__)
