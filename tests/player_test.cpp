@@ -51,14 +51,18 @@ TEST(PlayerShots, AreEveryDistinctShotOnce) {
     }
 }
 
-// A table built so that the answer is known: the white ball and two object
-// balls, every other ball hidden. The hint must sink as many as the best
-// of every aim pixel on the picture, tried one by one.
+// A table built so that the answer is known: the white ball, the black
+// one and two object balls, every other ball hidden and counted. The hint
+// must sink as many as the best of every aim pixel on the picture, tried
+// one by one.
 TEST(PlayerHint, SinksAsManyAsTheBestOfEveryAim) {
     Game g;
     for (int n = 2; n <= kBalls; ++n) g.setBallVisible(n, false);
     g.setBallVisible(4, true);
     g.setBallVisible(9, true);
+    g.setBallVisible(kBlackBall, true);
+    g.placeBall(kBlackBall, 150, 200);
+    g.state().ballsLeft = 3;
     g.placeBall(kCueBall, 150, 300);
     g.placeBall(4, 60, 80);    // near the top-left pocket
     g.placeBall(9, 230, 380);  // near the bottom-right one

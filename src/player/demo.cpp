@@ -4,13 +4,6 @@
 
 namespace dulmar::player {
 
-namespace {
-
-// The black ball gone while object balls are left: no win this game.
-bool noWinLeft(const Game& game) { return !game.ball(kBlackBall).visible && game.state().ballsLeft > 0; }
-
-}  // namespace
-
 bool Demo::start(Session& session, std::int64_t frontEndMs) {
     session.play(Input::time(frontEndMs));
     end_ = End::Playing;
@@ -76,7 +69,7 @@ std::int64_t Demo::nextDue(const Session& session) const {
 
 std::string Demo::endWords() const {
     switch (end_) {
-        case End::NoWinLeft: return "Demo over: the black ball went down too early, so no win is left.";
+        case End::NoWinLeft: return "Demo over: no win is left in this game.";
         case End::NoShot:
             return "Demo over: every shot loses the white ball or sinks the black one too early.";
         case End::MostShots: return "Demo over after 50 shots.";

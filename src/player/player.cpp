@@ -101,6 +101,12 @@ std::vector<Shot> shotsOf(const Game& game) {
     return shots;
 }
 
+bool noWinLeft(const Game& game) {
+    const bool black = game.ball(kBlackBall).visible;
+    const int left = game.state().ballsLeft;
+    return black ? left <= 0 : left > 0;
+}
+
 bool atRest(const Game& game, std::int64_t shotAtMs) {
     return game.atRest() || game.now() - shotAtMs >= kRestHorizonMs;
 }
@@ -126,6 +132,8 @@ Outcome play(const Game& game, const Shot& shot, Game* after) {
             default: break;
         }
     }
+    // A game its box ended has its win or its loss already.
+    o.winLost = !copy.endBoxOpen() && noWinLeft(copy);
     if (after) *after = std::move(copy);
     return o;
 }

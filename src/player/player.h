@@ -39,14 +39,22 @@ std::vector<Shot> shotsOf(const Game& game);
 inline constexpr std::int64_t kRestHorizonMs = 60'000;
 bool atRest(const Game& game, std::int64_t shotAtMs);
 
+// No win is left this game where the black ball's count can no longer
+// bring the balls left to 0: the black ball gone while others are left,
+// or the balls left at 0 (or below) with the black still on the table
+// (the rules can count a ball twice).
+bool noWinLeft(const Game& game);
+
 // What a shot did, played to rest on a copy.
 struct Outcome {
     std::vector<int> sunk;  // the balls counted, in the order they were
     bool whiteLost = false;
     bool blackEarly = false;
     bool won = false;
-    // Neither the white ball lost nor the black one sunk before the last.
-    bool safe() const { return !whiteLost && !blackEarly; }
+    bool winLost = false;  // it left no win in this game (noWinLeft)
+    // Neither the white ball lost nor the black one sunk before the last,
+    // and a win still left.
+    bool safe() const { return !whiteLost && !blackEarly && !winLost; }
 };
 
 // Plays shot on a copy of game to rest (or to the game-end box) and says
