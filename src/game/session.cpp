@@ -25,24 +25,27 @@ constexpr std::size_t kMostUndoPoints = 1000;
 Input Session::applyLive(const Input& in) {
     frontEndMs_ = in.ms;
     const std::uint64_t games = game_.gamesBegun();
-    if (in.kind == Input::Kind::Shoot || in.kind == Input::Kind::EndBoxClosed) {
-        // The ticks due first: the game before the shot is the one they
-        // leave, and one of them may open or end a box.
-        game_.advanceTo(in.ms);
-    }
+    // The ticks due first (Game::apply would run them too): one of them may
+    // open the box, and the game before a shot is the one they leave.
+    game_.advanceTo(in.ms);
     const bool boxWasOpen = game_.endBoxOpen();
     const bool lostBox = boxWasOpen && game_.endBoxText() == kLostBoxText;
-    noteUndo(in, boxWasOpen, lostBox);
-    const Input applied = game_.apply(in);
+    // A new game while the box is open answers it: the answer is what
+    // begins the next game, and a game begun under an open box would take
+    // shots that move nothing and play another game from its recording.
+    // The front end is told to take its box down.
+    const Input record = in.kind == Input::Kind::NewGame && boxWasOpen ? Input::endBoxClosed(in.ms) : in;
+    noteUndo(record, boxWasOpen, lostBox);
+    const Input applied = game_.apply(record);
     recorder_.record(applied, game_);
-    noteAim(in, games);
+    noteAim(record, games);
     return applied;
 }
 
 void Session::noteUndo(const Input& in, bool boxWasOpen, bool lostBox) {
     switch (in.kind) {
         case Input::Kind::Shoot:
-            if (game_.endBoxOpen()) return;
+            if (boxWasOpen) return;
             // A shot of another game: the lost game's points go.
             if (game_.gamesBegun() != undoGame_) undo_.clear();
             undoGame_ = game_.gamesBegun();
@@ -111,14 +114,8 @@ bool Session::play(const Input& in) {
     }
     if (taken && !replay_) {
         if (in.kind == Input::Kind::Aim) keyAim_ = false;
-        // The ticks due first: one of them may open the box.
-        if (in.kind == Input::Kind::NewGame) game_.advanceTo(in.ms);
         const bool boxOpen = game_.endBoxOpen();
-        // A new game while the box is open answers it: the answer is what
-        // begins the next game, and a game begun under an open box would
-        // take shots that move nothing and play another game from its
-        // recording. The front end is told to take its box down.
-        applyLive(in.kind == Input::Kind::NewGame && boxOpen ? Input::endBoxClosed(in.ms) : in);
+        applyLive(in);
         if (in.kind == Input::Kind::EndBoxClosed && boxOpen && !game_.endBoxOpen()) playerAnswered_ = true;
     }
     // The box a replay waited for is answered (by the player, or by the

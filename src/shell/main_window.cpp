@@ -386,6 +386,11 @@ void MainWindow::buildMenus() {
             // Every item of the window's menus has its action above.
             Q_ASSERT(does != std::end(actions));
             if (does != std::end(actions)) connect(action, &QAction::triggered, this, does->second);
+            // The items that depend on the game, kept for updateActions().
+            const std::string_view name = item.objectName;
+            if (name == look::kHintItem.objectName) hintAction_ = action;
+            if (name == look::kDemoItem.objectName) demoAction_ = action;
+            if (name == look::kUndoItem.objectName) undoAction_ = action;
         }
     }
 }
@@ -408,12 +413,10 @@ void MainWindow::undoShot() {
 }
 
 void MainWindow::updateActions() {
-    // No hint for a replay, nor for a game its box has ended.
-    if (!hintAction_) hintAction_ = findChild<QAction*>(QLatin1String(look::kHintItem.objectName));
-    if (hintAction_) hintAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
-    if (!demoAction_) demoAction_ = findChild<QAction*>(QLatin1String(look::kDemoItem.objectName));
-    if (demoAction_) demoAction_->setEnabled(!session_.replaying() && session_.endBoxId() == 0);
-    if (!undoAction_) undoAction_ = findChild<QAction*>(QLatin1String(look::kUndoItem.objectName));
+    // No hint or demo for a replay, nor for a game its box has ended.
+    const bool playable = !session_.replaying() && session_.endBoxId() == 0;
+    if (hintAction_) hintAction_->setEnabled(playable);
+    if (demoAction_) demoAction_->setEnabled(playable);
     if (undoAction_) undoAction_->setEnabled(session_.canUndo());
 }
 

@@ -145,7 +145,7 @@ private:
     std::int64_t armedFor_ = kNever;  // the tick the ball clock is armed for
     bool centred_ = false;
     QPointer<QMessageBox> endBox_;   // the box showEndBox put up, while open
-    QAction* hintAction_ = nullptr;  // Game > Hint, once the menus are built
+    QAction* hintAction_ = nullptr;  // Game > Hint, kept by buildMenus()
     QAction* undoAction_ = nullptr;  // Game > Undo Shot, likewise
     QAction* demoAction_ = nullptr;  // Game > Demo, likewise
     player::Demo demo_;

@@ -9,8 +9,9 @@ namespace dulmar::platform {
 namespace x11 {
 void clearCaption(QWidget* window);
 void quitWhenDestroyed(QWidget* window);
-// A window manager runs (it names its check window on the root window, as
-// the window manager specification asks) and so draws title bars.
+// A window manager runs (it names its check window in the root window's
+// _NET_SUPPORTING_WM_CHECK, as EWMH window managers do) and so draws
+// title bars.
 bool windowManagerRuns();
 }  // namespace x11
 

@@ -117,15 +117,27 @@ function start(M) {
   tableKeys(view.tableBox, loop, rules, layout.keys);
 
   const newGame = () => loop.input(rules.newGame);
-  // Game > Hint: the computer's shot for the table as it stands, worked
-  // out a few shots at a time, never more than HINT_SLICE_MS at once (the
-  // compositor moves the balls meanwhile, and the page's own frames come
-  // between slices), then shown as the keys' aim and said as the game's
-  // events are. A shot or a new game meanwhile makes it stale, and it is
-  // dropped. The slices follow each other through a message channel,
-  // which the browser does not hold back as it holds nested timeouts.
-  const HINT_SLICE_MS = 10;
-  const nextSlice = new MessageChannel();
+  // The computer player's searches, worked out a little at a time: slices
+  // of at most SLICE_MS (the compositor moves the balls meanwhile, and the
+  // page's own frames come between), one after another through a message
+  // channel, which the browser does not hold back as it holds nested
+  // timeouts. work() does a little and says whether more is to be done.
+  const SLICE_MS = 10;
+  const inSlices = (work) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const until = performance.now() + SLICE_MS;
+      let more;
+      do more = work();
+      while (more && performance.now() < until);
+      if (more) channel.port2.postMessage(0);
+      else channel.port1.close();
+    };
+    channel.port2.postMessage(0);
+  };
+  // Game > Hint: the computer's shot for the table as it stands, shown as
+  // the keys' aim and said as the game's events are. A shot or a new game
+  // while it is worked out makes it stale, and it is dropped.
   let hinting = false;
   const hint = () => {
     if (hinting || rules.replaying() || rules.endBoxId() !== 0) return;
@@ -134,27 +146,21 @@ function start(M) {
       rules.advance(t);
       rules.hintBegin();
     });
-    const slice = () => {
-      const until = performance.now() + HINT_SLICE_MS;
-      let done = false;
-      while (!done && performance.now() < until) done = rules.hintStep(8);
-      if (!done) {
-        nextSlice.port2.postMessage(0);
-        return;
-      }
+    inSlices(() => {
+      if (!rules.hintStep(8)) return true;
       hinting = false;
-      if (!rules.hintFresh()) return;
-      loop.input((t) => rules.aimAt(rules.hintAimX(), rules.hintAimY(), t));
-      view.announcer.textContent = rules.hintWords();
-    };
-    nextSlice.port1.onmessage = slice;
-    nextSlice.port2.postMessage(0);
+      if (rules.hintFresh()) {
+        loop.input((t) => rules.aimAt(rules.hintAimX(), rules.hintAimY(), t));
+        view.announcer.textContent = rules.hintWords();
+      }
+      return false;
+    });
   };
   page.hinting = () => hinting;
-  // Game > Demo: the computer plays on (player::Demo) in steps between the
-  // page's frames: its search for each shot in slices as the hint's, its
-  // aim shown, then its shot, each at its moment. Any key, click or menu
-  // command of the player ends it (and then does what it does).
+  // Game > Demo: the computer plays on (player::Demo): its search for each
+  // shot in slices, its aim shown, then its shot, each at its moment. Any
+  // key, click or menu command of the player ends it (and then does what
+  // it does).
   let demoTimer = 0;
   const demoEnded = () => {
     clearTimeout(demoTimer);
@@ -163,27 +169,21 @@ function start(M) {
   };
   const demoStep = () => {
     if (!rules.demoPlaying()) return;
-    const until = performance.now() + HINT_SLICE_MS;
-    do loop.input((t) => rules.demoAdvance(8, t));
-    while (rules.demoSearching() && performance.now() < until);
-    if (!rules.demoPlaying()) {
-      demoEnded();
-      return;
-    }
-    if (rules.demoSearching()) {
-      nextDemoSlice.port2.postMessage(0);
-      return;
-    }
-    const due = rules.demoNextDue();
-    demoTimer = setTimeout(demoStep, Math.max(0, due - rules.now()));
+    inSlices(() => {
+      // Ended by the player meanwhile: said already.
+      if (!rules.demoPlaying()) return false;
+      loop.input((t) => rules.demoAdvance(8, t));
+      if (rules.demoSearching()) return true;
+      if (!rules.demoPlaying()) demoEnded();
+      else demoTimer = setTimeout(demoStep, Math.max(0, rules.demoNextDue() - rules.now()));
+      return false;
+    });
   };
-  const nextDemoSlice = new MessageChannel();
-  nextDemoSlice.port1.onmessage = demoStep;
   const demo = () => {
     clearTimeout(demoTimer);
     let started = false;
     loop.input((t) => (started = rules.demoStart(t)));
-    if (started) nextDemoSlice.port2.postMessage(0);
+    if (started) demoStep();
   };
   const stopDemo = () => {
     if (!rules.demoPlaying()) return;
